@@ -22,6 +22,8 @@ PACKAGES=(
   libjpeg-dev
   # a person's clicks and keys through the X server (XTest) for tests and demos on a display
   libxtst-dev
+  # the input focus handed back where the X server has it (libxcb)
+  libxcb1-dev
   # a window manager on the tests' X server, where windows must be placed and focused as
   # on a desktop
   openbox

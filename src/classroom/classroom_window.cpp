@@ -102,7 +102,7 @@ void ClassRoomWindow::PrepareLessonServices() {
   commands->transportForm = kTransportJson;
   commands->SetWBDataFiles(std::wstring(), std::wstring());
   commands->SetPeerCommandGate([this](const std::string& sender, const LessonCommand& command) {
-    return MayMemberSend(sender, command);
+    return GateMemberCommand(sender, command);
   });
   commands->SetRefusedMoveSeat([this](const std::string& sender, const LessonCommand& command) {
     return RefusedMoveSeat(sender, command);

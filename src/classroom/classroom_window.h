@@ -617,36 +617,98 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   bool membersWaitFetched = false;
   uint64_t membersWaitGeneration = 0;
   QMetaObject::Connection membersWaitConnection;
-  // ---- moves of a student the member list does not know yet ----
+  // ---- moves and hands of a student the member list does not know yet ----
   // The chat room may give a student's entry (his user id) after his first lesson messages,
-  // at the entry or during the lesson, later than the entry's wait too. A move heard under
-  // an id no member carries is refused, and its heard place kept here by that id; once a
-  // member of the list carries the id, the places are judged as his (what the gate takes of
-  // them) and a sync rebuilds the boards, so that his moves stand where the room took them.
-  // Bounded by what honest students send before their entries come (a few minutes of moves
-  // each), whatever ids a flood makes up: past a bound a move stays refused.
+  // at the entry or during the lesson, later than the entry's wait too. A move or a hand
+  // heard under an id no member carries is refused, and its heard place kept here by that
+  // id; once a member of the list carries the id, the places are judged as his (what the
+  // gate takes of them) and a sync rebuilds the boards and the room's states, so that his
+  // moves stand and his hand shows where the room took them. Bounded by what honest
+  // students send before their entries come (a few minutes of moves each, and his last hand
+  // for each of a few accounts), whatever ids a flood makes up: past a bound a move or a
+  // hand stays refused.
   struct LateSenderMove {
     int64_t position = -1;
     std::string payload;
+    // The account a hand (62) names ("" a move): only his last hand of it waits.
+    std::string hand;
   };
   static constexpr size_t kMaxLateSenders = 4096;
   static constexpr size_t kMaxLateMovesPerSender = 512;
+  static constexpr size_t kMaxLateHandsPerSender = 4;
   static constexpr size_t kMaxLateMoveBytes = 1u << 20;
   std::map<std::string, std::vector<LateSenderMove>> lateSenderMoves;
   size_t lateSenderMoveBytes = 0;
   QMetaObject::Connection lateSenderWatch;
-  // Syncs started because a late member's moves were judged as his.
-  int lateSenderSyncs = 0;
+  // A hand the record holds where the window did not hear it (in a cut's gap) names its
+  // student, and a rebuild takes it only for an account the room knows: the accounts a
+  // rebuild's gap hands named that the member list did not know yet, each waiting for his
+  // entry, which syncs again to show it. Made again by each rebuild from a record; bounded
+  // as the ids above, and in length.
+  std::set<std::string> lateHandAccounts;
+  static constexpr size_t kMaxLateAccountBytes = 128;
+  bool KnowsStudent(const std::string& account) const;
+  // Syncs started again once the last ended: a late member's moves or hands judged as his,
+  // or what the hold left out past a share that the record did not hold yet.
+  int syncsAgain = 0;
+  // What a sync's hold left out, heard as its record came down or after (while its manuals
+  // came), is not in that record: the sync that ends so begins one more, whose record has
+  // it (that one begins none, so that a flood that goes on does not keep him syncing).
+  bool syncingForLeftOut = false;
+  // The sync under way began right after the last ended (SyncAgain), not on a connection
+  // come back: the manuals that sync's batch could not fetch are not waited for again.
+  bool syncingAgain = false;
   // What the gate takes of a member's message from `sender` (Base64 frames, "" nothing): a
-  // seated student's move is left to the replay's judge at its place in the room's order.
-  std::string TakenOfMember(const std::string& sender, const std::string& payload) const;
+  // seated student's move is left to the replay's judge at its place in the room's order,
+  // by the seats there and, where the replay never named him, by his seat now (none where
+  // atItsPlaceOnly: a message a hold left out, judged long after the room took it).
+  std::string TakenOfMember(const std::string& sender, const std::string& payload,
+                            bool atItsPlaceOnly = false) const;
   // A seated move a rebuild's replay judges at its place: by its sender's seat and right in
   // the replay's seat records there where the room knows him, else by the seat it carries.
-  bool TakesReplayedMoveOf(const CommandArgList& args, int seat, const std::string& sender) const;
+  bool TakesReplayedMoveOf(const CommandArgList& args, int seat, const std::string& sender);
   void NoteLateSenderMove(const HeardLessonMessage& heard);
+  void WatchForLateMembers();
   void JudgeLateSendersMoves();
   void SyncForLateSenders();
-  // ---- end of the moves of a student the member list does not know yet ----
+  // A sync begins again from the room as it stands: the toast and the mask as at the entry.
+  void SyncAgain(const wchar_t* why);
+  // ---- end of the moves and hands of a student the member list does not know yet ----
+  // ---- a duel's gap move taken from no one ----
+  // A rebuild takes a duel's move the record holds in a cut's gap, sent by no one the window
+  // heard, where a seated student could have sent it there: without a sender it cannot be
+  // told from his. It stays provisional while it stands as its board's last move: an honest
+  // client moves only on its own turn, so a seated player's own move of that side, heard
+  // with his id while it stands, proves it was not his. It is judged out then, by its record
+  // place (its bytes there), at every later rebuild too, and a sync rebuilds the board,
+  // which takes his move at its place instead.
+  struct GapMove {
+    int64_t place = -1;
+    uint64_t digest = 0;
+    int side = 0;
+    int serial = -1;     // the board's command list it was taken into
+    size_t entry = 0;    // its entry there
+    int x = -1, y = -1;
+  };
+  // The gap's moves of the record replay under way left to its judge, in order (place,
+  // bytes, point), and how many it judged so far.
+  std::vector<GapMove> replayGapMoves;
+  size_t replayGapMovesJudged = 0;
+  // The last gap move of each side the last rebuild took from no one (place -1 none).
+  GapMove provisionalGapMoves[2];
+  std::map<int64_t, uint64_t> gapMovesJudgedOut;
+  static constexpr size_t kMaxGapMovesJudgedOut = 4096;
+  // The gate of the lesson's commands: a member's command as MayMemberSend judges it; a
+  // seated player's move refused only for its turn judges out the gap move that took it.
+  bool GateMemberCommand(const std::string& sender, const LessonCommand& command);
+  // A seated player's move of his side (`student` as the room has him there) was refused
+  // on the board as it stands (live, or in the replay): where the side's provisional gap
+  // move stands as the board's last entry, it is judged out and a sync follows.
+  void JudgeOutTheGapMoveThatTookHisTurn(const classroom_rules::StudentSender& student,
+                                         const CommandArgList& args);
+  // The replay's judge took (or left out) the next of replayGapMoves.
+  void NoteGapMoveJudged(const CommandArgList& args, bool taken);
+  // ---- end of a duel's gap move taken from no one ----
   // ---- the members' states as the room's order has them: what the gate judges by ----
   // The seats, words and hands of the students, by account, as the room's order stands at the
   // place of the last message the window took. The member list and the seat panel show his

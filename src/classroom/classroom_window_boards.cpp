@@ -480,6 +480,15 @@ void ClassRoomWindow::HideImportWait() {
 }
 
 void ClassRoomWindow::SlotInitTeaChessManual(int kind) {
+  // The load's end lets its hold go after this: what it left out past a share is in the
+  // channel record, and a sync takes it where the room did.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (CommandManager::GetInstance()->TakeLeftOutOfTheLoadsHold())
+          SyncAgain(L"SlotInitTeaChessManual: the load's hold left out a member's message; synced again");
+      },
+      Qt::QueuedConnection);
   if (!firstSyncDone || IsSyncing()) return;
   if (kind < 0) {
     HideImportWait();
@@ -579,7 +588,9 @@ void ClassRoomWindow::RebuildFromRecovery() {
   // within one bound, before the boards are rebuilt (SlotBatchDownloadChessManualSuccess
   // then ends the sync), so that a fresh program shows their stones too.
   CommandManager* commands = CommandManager::GetInstance();
-  commands->CollectManualCommands(recoveryCommands);
+  // A sync right after the last (SyncAgain) does not wait again for what that one's batch
+  // could not fetch.
+  commands->CollectManualCommands(recoveryCommands, syncingAgain);
   if (commands->HasPendingManuals()) {
     commands->DownloadBatchManuals();
     return;
@@ -660,6 +671,9 @@ void ClassRoomWindow::FinishLessonSync() {
     rebuildClearsBoards = false;
     GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
     store->Clear();
+    // The gap moves its replay takes from no one are the provisional ones from now on.
+    provisionalGapMoves[0] = provisionalGapMoves[1] = GapMove();
+    replayGapMovesJudged = 0;
   }
   LessonCommandList replay;
   replay.swap(recoveryCommands);
@@ -695,12 +709,23 @@ void ClassRoomWindow::FinishLessonSync() {
   // The record's member states are the room's up to this connection; his own member
   // commands sent on it came back held and are taken at their echoes, in the room's order
   // among the members' held hands. Those still on their way come after all of that.
+  const int64_t syncFirstHeard = sync.SyncFirstHeard();
   for (ClassroomSync::Held& held : sync.FinishRebuild()) TakeHeardMessage(std::move(held.message));
   // The seat panel and the member list show the room's states, his commands on their way
   // taken after them, as his clicks showed them; their echoes change nothing shown.
   if (seatsFromRecord) ShowTheRoomsSeats();
   // A new board of his own whose echo the sync held reaches the log only now.
   FollowTheLogsGame();
+  // What the hold left out past a share that this record did not hold yet is the next one's.
+  if (commands->Heard().LeftOutFrom(syncFirstHeard) && !syncingForLeftOut) {
+    syncingForLeftOut = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] { SyncAgain(L"FinishLessonSync: what the hold left out is after this record; synced again"); },
+        Qt::QueuedConnection);
+  } else {
+    syncingForLeftOut = false;
+  }
   // A manual the record loads that could not be fetched leaves its board without it.
   if (commands->MissedBatchManuals() > 0) ShowToast(L"导入棋谱失败", 3);
 

@@ -136,7 +136,12 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       TakeHeardMessage(std::move(heard));
       return;
     case ClassroomSync::Heard::kLeftOut:
-      commands->NoteLeftOut(heard.position, heard.payload);
+      // Its sender is kept where the gate may take something of it: the rebuild takes the
+      // record's copy as the gate takes it from him.
+      if (claim.hold.nothingToTake)
+        commands->NoteLeftOut(heard.position, heard.payload);
+      else
+        commands->NoteLeftOutOf(heard.position, heard.payload, heard.sender);
       // A move under an id the member list does not carry yet, left out of the hold past
       // the unknown ids' share (a flood under that id), waits for its member as a refused
       // one does: his entry judges it at its place.
@@ -218,6 +223,24 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
   return student;
 }
 
+// Whether a member's message is heartbeats alone: taken or not, it changes nothing.
+bool HeartbeatsOnly(bool parsed, const LessonCommandList& commands) {
+  return parsed && !commands.empty() &&
+         std::all_of(commands.begin(), commands.end(),
+                     [](const LessonCommand& command) { return command.code == kHeartbeatCode; });
+}
+
+// Whether the gate takes nothing of a member's message, whoever sent it and however the
+// room stands: heartbeats and what only the teacher sends (or no frames it can read).
+bool NothingToTake(bool parsed, const LessonCommandList& commands) {
+  return !parsed || std::all_of(commands.begin(), commands.end(), [](const LessonCommand& command) {
+           return command.code == kHeartbeatCode ||
+                  classroom_rules::JudgeStudentCommand(classroom_rules::StudentSender(),
+                                                       classroom_rules::BoardTurn(), command) ==
+                      classroom_rules::CommandVerdict::kTeacherOnly;
+         });
+}
+
 // Whose room in the sync's hold a message takes, by what the room knows of its sender
 // (the id a message names is whatever its client wrote): the teacher's own marks and the
 // messages his window sent and has not heard back are his; anything else under his id
@@ -231,12 +254,20 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
                                  bool seatsKnown, const RoomSeats& room,
                                  const std::set<std::string>& seatedUnheard) {
   ClassroomSync::Claim claim;
+  LessonCommandList commands;
+  std::string error;
+  const bool parsed = ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error);
   if (heard.fromPeer == 0) {
     claim.ownCopies = mark ? 1 : CommandManager::GetInstance()->UnechoedCopies(heard.payload);
     claim.own = claim.ownCopies > 0;
     claim.hold.share = "teacher";
+    // Not his own: taken as a member's the room does not know.
+    claim.hold.heartbeatsOnly = !claim.own && HeartbeatsOnly(parsed, commands);
+    claim.hold.nothingToTake = !claim.own && NothingToTake(parsed, commands);
     return claim;
   }
+  claim.hold.heartbeatsOnly = HeartbeatsOnly(parsed, commands);
+  claim.hold.nothingToTake = NothingToTake(parsed, commands);
   const classroom_rules::StudentSender student = FindStudentSender(heard.sender, LessonCommand(), room);
   if (student.account.empty()) {
     claim.hold.share = "unknown";
@@ -244,12 +275,9 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
   }
   claim.hold.share = "student " + heard.sender;
   const auto seated = [](const classroom_rules::StudentSender& s) { return s.seat >= 0 && s.seat <= 2; };
-  if (heard.payload.size() > HeldShares::kMaxMoveBytes) return claim;
+  if (heard.payload.size() > HeldShares::kMaxMoveBytes || claim.hold.heartbeatsOnly) return claim;
   // One move (51) a message (beside heartbeats), to a point of the largest board: his
   // seat, its side, its point. Or one hand (62) of his own account.
-  LessonCommandList commands;
-  std::string error;
-  if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error)) return claim;
   const LessonCommand* move = nullptr;
   for (const LessonCommand& command : commands) {
     if (command.code == kHeartbeatCode) continue;
@@ -285,33 +313,102 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
 
 }  // namespace
 
-std::string ClassRoomWindow::TakenOfMember(const std::string& sender,
-                                           const std::string& payload) const {
+std::string ClassRoomWindow::TakenOfMember(const std::string& sender, const std::string& payload,
+                                           bool atItsPlaceOnly) const {
   return classroom_record::KeptCommands(payload, [&](LessonCommand* command) {
     if (command->code != 51) return MayMemberSend(sender, *command);
     const classroom_rules::StudentSender student = FindStudentSender(sender, *command, roomSeats);
     if (student.account.empty()) return MayMemberSend(sender, *command);
-    const bool seated = student.seat >= 0 && student.seat <= 2;
+    const bool seated = !atItsPlaceOnly && student.seat >= 0 && student.seat <= 2;
     *command = CommandManager::SeatedMoveOf(seated ? student.seat : -1, command->args, sender);
     return true;
   });
 }
 
 bool ClassRoomWindow::TakesReplayedMoveOf(const CommandArgList& args, int seat,
-                                          const std::string& sender) const {
-  if (sender.empty())
-    return classroom_rules::TakesReplayedMove(args, seat,
-                                              classroom_rules::StudentsWhoMayMove(pendingSeatRecords));
+                                          const std::string& sender) {
+  if (sender.empty()) {
+    const bool taken = classroom_rules::TakesReplayedMove(
+        args, seat, classroom_rules::StudentsWhoMayMove(pendingSeatRecords));
+    if (seat < 0) NoteGapMoveJudged(args, taken);
+    return taken;
+  }
   // The student who sent it, as the replay's seat records have him at its place, where the
   // seat and word commands replayed so far name him: the room may have taken a seat change
   // of the teacher's before the move that the window had not heard back when it judged it.
-  const classroom_rules::StudentSender student =
-      FindStudentSender(sender, LessonCommand(), pendingSeatRecords);
-  if (!student.account.empty() && replayedSeatAccounts.count(student.account))
-    return classroom_rules::TakesReplayedMove(args, -1, {student});
-  // One the replay has not named so far, or the room no longer knows: by the seat he held
-  // as the window judged him, and nothing where he held none.
-  return seat >= 0 && classroom_rules::TakesReplayedMove(args, seat, {});
+  classroom_rules::StudentSender student = FindStudentSender(sender, LessonCommand(), pendingSeatRecords);
+  bool taken = false;
+  if (!student.account.empty() && replayedSeatAccounts.count(student.account)) {
+    taken = classroom_rules::TakesReplayedMove(args, -1, {student});
+  } else {
+    // One the replay has not named so far, or the room no longer knows: by the seat he held
+    // as the window judged him, and nothing where he held none.
+    student.seat = seat;
+    taken = seat >= 0 && classroom_rules::TakesReplayedMove(args, seat, {});
+  }
+  if (!taken) JudgeOutTheGapMoveThatTookHisTurn(student, args);
+  return taken;
+}
+
+void ClassRoomWindow::NoteGapMoveJudged(const CommandArgList& args, bool taken) {
+  const size_t judged = replayGapMovesJudged++;
+  if (!taken || judged >= replayGapMoves.size() || args.size() < 5) return;
+  GapMove move = replayGapMoves[judged];
+  // (the record's move in its order, as the replay judges them)
+  if (move.x != args[3].intValue || move.y != args[4].intValue) {
+    CLOG_BANKE(L"NoteGapMoveJudged: the replay's gap moves part from the record's at {0}") << move.place;
+    return;
+  }
+  const ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const classroom_rules::BoardTurn turn = classroom_rules::RoomsBoardTurn();
+  const ChessCmdInfoVector* board = log->FindBoard(log->GetCurrentKind());
+  // Only a duel's board takes turns.
+  if (!turn.duel || !board) return;
+  move.side = classroom_rules::MoveSide(turn.chess, args);
+  move.serial = board->serial;
+  move.entry = board->cmds.size();  // where the log puts it next
+  provisionalGapMoves[move.side] = move;
+}
+
+bool ClassRoomWindow::GateMemberCommand(const std::string& sender, const LessonCommand& command) {
+  if (MayMemberSend(sender, command)) return true;
+  if (command.code == 51)
+    JudgeOutTheGapMoveThatTookHisTurn(FindStudentSender(sender, command, roomSeats), command.args);
+  return false;
+}
+
+void ClassRoomWindow::JudgeOutTheGapMoveThatTookHisTurn(const classroom_rules::StudentSender& student,
+                                                        const CommandArgList& args) {
+  if (args.size() < 5) return;
+  // The board as the room has it where his move lands, the gate's and the replay's judge's
+  // one reading: his seat plays the move's side, and only the side to move refused it.
+  const classroom_rules::BoardTurn turn = classroom_rules::RoomsBoardTurn();
+  if (!turn.duel || classroom_rules::JudgeStudentCommand(student, turn, LessonCommand{51, args}) !=
+                        classroom_rules::CommandVerdict::kNotHisTurn)
+    return;
+  GapMove& gap = provisionalGapMoves[classroom_rules::MoveSide(turn.chess, args)];
+  if (gap.place < 0) return;
+  // The gap move stands as its board's last move, no clear after it (a step or another
+  // board makes the list anew).
+  const ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const ChessCmdInfoVector* board = log->FindBoard(log->GetCurrentKind());
+  if (!board || board->serial != gap.serial || board->cmds.size() <= gap.entry) return;
+  const ChessCmdInfo& taken = board->cmds[gap.entry];
+  if (taken.code != 51 || taken.param5 != gap.x || taken.param6 != gap.y) return;
+  for (size_t i = gap.entry + 1; i < board->cmds.size(); ++i) {
+    const int code = board->cmds[i].code;
+    if (code == 46 || code == 51 || code == 59) return;
+  }
+  if (gapMovesJudgedOut.size() >= kMaxGapMovesJudgedOut) return;
+  gapMovesJudgedOut[gap.place] = gap.digest;
+  gap = GapMove();
+  // Not now, inside the gate: once the event loop is back, a sync rebuilds the board.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        SyncAgain(L"JudgeOutTheGapMoveThatTookHisTurn: a seated player's own move proved a gap move not his");
+      },
+      Qt::QueuedConnection);
 }
 
 void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
@@ -325,10 +422,17 @@ void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
   if (!FindStudentSender(heard.sender, LessonCommand(), roomSeats).account.empty()) return;
   LessonCommandList commands;
   std::string error;
-  if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error) ||
-      std::none_of(commands.begin(), commands.end(),
-                   [](const LessonCommand& command) { return command.code == 51; }))
-    return;
+  if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error)) return;
+  // A move, or a hand of a student's own account (the one a message names last, as the
+  // gate reads it).
+  std::string hand;
+  bool move = false;
+  for (const LessonCommand& command : commands) {
+    move = move || command.code == 51;
+    if (classroom_rules::IsStudentsOwnHand(command)) hand = command.args[0].text;
+  }
+  if (!move && (hand.empty() || hand.size() > kMaxLateAccountBytes)) return;
+  if (move) hand.clear();
   // By the id as the gate reads it: every spelling of one id is one sender.
   const std::string id = StringPrintf("%lld", static_cast<long long>(userId));
   auto it = lateSenderMoves.find(id);
@@ -336,28 +440,63 @@ void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
     if (lateSenderMoves.size() >= kMaxLateSenders) return;
     it = lateSenderMoves.emplace(id, std::vector<LateSenderMove>()).first;
   }
-  if (it->second.size() >= kMaxLateMovesPerSender ||
-      lateSenderMoveBytes + heard.payload.size() > kMaxLateMoveBytes)
+  std::vector<LateSenderMove>& waiting = it->second;
+  if (!hand.empty()) {
+    // Only his last hand of an account tells how he left it: it takes the earlier one's
+    // room, which stays refused.
+    auto earlier = std::find_if(waiting.begin(), waiting.end(),
+                                [&](const LateSenderMove& m) { return m.hand == hand; });
+    if (earlier != waiting.end()) {
+      lateSenderMoveBytes -= earlier->payload.size();
+      waiting.erase(earlier);
+    } else if (std::count_if(waiting.begin(), waiting.end(),
+                             [](const LateSenderMove& m) { return !m.hand.empty(); }) >=
+               static_cast<std::ptrdiff_t>(kMaxLateHandsPerSender)) {
+      return;
+    }
+  } else if (static_cast<size_t>(std::count_if(waiting.begin(), waiting.end(), [](const LateSenderMove& m) {
+               return m.hand.empty();
+             })) >= kMaxLateMovesPerSender) {
     return;
-  it->second.push_back({heard.position, heard.payload});
-  lateSenderMoveBytes += heard.payload.size();
-  if (!lateSenderWatch) {
-    // Queued: the member list changes inside a rebuild's own steps too, and a sync begins
-    // only from the event loop.
-    lateSenderWatch = connect(ChatRoomModule::GetInstance(), &ChatRoomModule::SignalMembersChanged,
-                              this, &ClassRoomWindow::JudgeLateSendersMoves, Qt::QueuedConnection);
   }
+  if (lateSenderMoveBytes + heard.payload.size() > kMaxLateMoveBytes) return;
+  waiting.push_back({heard.position, heard.payload, hand});
+  lateSenderMoveBytes += heard.payload.size();
+  WatchForLateMembers();
+}
+
+void ClassRoomWindow::WatchForLateMembers() {
+  if (lateSenderWatch) return;
+  // Queued: the member list changes inside a rebuild's own steps too, and a sync begins
+  // only from the event loop.
+  lateSenderWatch = connect(ChatRoomModule::GetInstance(), &ChatRoomModule::SignalMembersChanged,
+                            this, &ClassRoomWindow::JudgeLateSendersMoves, Qt::QueuedConnection);
+}
+
+bool ClassRoomWindow::KnowsStudent(const std::string& account) const {
+  const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
+  return member.account == account && !member.isTeacher;
 }
 
 void ClassRoomWindow::JudgeLateSendersMoves() {
-  if (s_classRoomClosing || lateSenderMoves.empty()) return;
+  if (s_classRoomClosing || (lateSenderMoves.empty() && lateHandAccounts.empty())) return;
   CommandManager* commands = CommandManager::GetInstance();
+  // A gap's hand of a student the member list knows now: the next rebuild takes it.
+  bool retaken = false;
+  for (auto account = lateHandAccounts.begin(); account != lateHandAccounts.end();) {
+    if (!KnowsStudent(*account)) {
+      ++account;
+      continue;
+    }
+    CLOG_BANKE(L"JudgeLateSendersMoves: the gap's hand of member {0} is his") << BoundedExcerpt(*account, 24);
+    account = lateHandAccounts.erase(account);
+    retaken = true;
+  }
   // The ids the students of the list carry, looked up once for all the ids waiting.
   std::set<std::string> known;
   for (const auto& entry : ChatRoomModule::GetInstance()->ListedMembers())
     if (!entry.second.isTeacher && entry.second.userId != 0)
       known.insert(StringPrintf("%lld", static_cast<long long>(entry.second.userId)));
-  bool retaken = false;
   for (auto it = lateSenderMoves.begin(); it != lateSenderMoves.end();) {
     if (!known.count(it->first) || FindStudentSender(it->first, LessonCommand(), roomSeats).account.empty()) {
       ++it;
@@ -377,7 +516,7 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
       commands->NoteTakenAtRebuild(move.position, move.payload, taken);
       retaken = true;
     }
-    CLOG_BANKE(L"JudgeLateSendersMoves: {0} moves of member {1} judged as his")
+    CLOG_BANKE(L"JudgeLateSendersMoves: {0} moves and hands of member {1} judged as his")
         << static_cast<int64_t>(it->second.size()) << BoundedExcerpt(it->first, 24);
     it = lateSenderMoves.erase(it);
   }
@@ -385,20 +524,24 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
 }
 
 void ClassRoomWindow::SyncForLateSenders() {
+  SyncAgain(L"SyncForLateSenders: the lesson is rebuilt with a late member's moves and hands");
+}
+
+void ClassRoomWindow::SyncAgain(const wchar_t* why) {
   if (s_classRoomClosing) return;
   if (sync.state() == ClassroomSync::State::kRebuilding) {
-    // Its plan was made before his moves were judged as his: once it ends, another sync.
+    // Its plan was made before what asks for this one: once it ends, another sync.
     const uint64_t generation = sync.generation();
-    PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation] {
-                      if (sync.generation() == generation) SyncForLateSenders();
+    PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation, why] {
+                      if (sync.generation() == generation) SyncAgain(why);
                     }),
                     nbase::TimeDelta::FromSeconds(1));
     return;
   }
-  // A sync under way (or the next connection's) plans its rebuild with his places judged.
+  // A sync under way (or the next connection's) plans its rebuild with it.
   if (!sync.live()) return;
-  CLOG_BANKE(L"SyncForLateSenders: the lesson is rebuilt with a late member's moves");
-  ++lateSenderSyncs;
+  CLOG_BANKE(why);
+  ++syncsAgain;
   // As at the entry: the board takes no input until the rebuild shows the room's order.
   CloseSyncDoneNotice();
   syncToast->SetTipText(SyncingText());
@@ -408,6 +551,7 @@ void ClassRoomWindow::SyncForLateSenders() {
   manualImportMask->show();
   manualImportMask->raise();
   BeginSync();
+  syncingAgain = true;
 }
 
 ClassroomSync::Claim ClassRoomWindow::HoldClaimFor(const HeardLessonMessage& heard, bool mark) const {
@@ -481,6 +625,7 @@ void ClassRoomWindow::SlotDataChannelStateCb(int state) {
 }
 
 void ClassRoomWindow::BeginSync() {
+  syncingAgain = false;
   sync.ConnectionUp();
   recordFetches = 0;
   laggingRecords = 0;
@@ -787,12 +932,15 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   // the gate takes it from its sender; a move of a seated student is left to the replay's
   // judge, which knows where the board's game stands there (whose turn it is in a duel
   // that runs, or none).
-  auto takenOf = [this](const HeardLessonMessage& held) {
-    return held.fromPeer == 0 ? held.payload : TakenOfMember(held.sender, held.payload);
+  auto takenOf = [this](const HeardLessonMessage& held, bool leftOut) {
+    return held.fromPeer == 0 ? held.payload : TakenOfMember(held.sender, held.payload, leftOut);
   };
+  const std::vector<std::string> recorded = classroom_record::RecordedPayloads(recoveryContent);
+  sync.MarksNotHeardBack(commands->MarksNotHeardBack());
   ClassroomSync::Plan plan =
-      sync.PlanRebuild(classroom_record::RecordedPayloads(recoveryContent), commands->Heard(),
-                       commands->UnechoedPayloads(), fetched, takenOf);
+      sync.PlanRebuild(recorded, commands->Heard(), commands->UnechoedPayloads(), fetched, takenOf);
+  for (const std::string& fault : sync.PlanFaults(plan, recorded, commands->Heard()))
+    CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: the rebuild's plan breaks its rule: {0}") << fault;
   // What the teacher sent into a cut that was not noticed yet and is not in the record
   // never reached the room; it goes out again and its echo puts it back on the boards.
   for (size_t i = 0; i < plan.judgedHeard.size() && i < plan.view.judged.size(); ++i)
@@ -816,9 +964,31 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
       drawings.push_back(std::move(command));
   commands->DrawAtTheirEchoes(std::move(drawings));
   rebuildView = std::move(plan.view);
-  rebuildView.knowsStudent = [](const std::string& account) {
-    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
-    return member.account == account && !member.isTeacher;
+  // A duel's gap move a seated player's own move proved was not his is taken in nothing.
+  rebuildView.gapMoveOut = [this](int64_t place, const std::string& payload) {
+    auto out = gapMovesJudgedOut.find(place);
+    return out != gapMovesJudgedOut.end() && out->second == HeardPlaces::Digest(payload);
+  };
+  replayGapMoves.clear();
+  rebuildView.gapMoveAt = [this](int64_t place, const std::string& payload, const LessonCommand& move) {
+    GapMove gap;
+    gap.place = place;
+    gap.digest = HeardPlaces::Digest(payload);
+    if (move.args.size() >= 5) {
+      gap.x = move.args[3].intValue;
+      gap.y = move.args[4].intValue;
+    }
+    replayGapMoves.push_back(gap);
+  };
+  // A gap's hand of an account the member list does not know yet waits for his entry.
+  lateHandAccounts.clear();
+  rebuildView.knowsStudent = [this](const std::string& account) {
+    if (KnowsStudent(account)) return true;
+    if (account.size() <= kMaxLateAccountBytes && lateHandAccounts.size() < kMaxLateSenders) {
+      lateHandAccounts.insert(account);
+      WatchForLateMembers();
+    }
+    return false;
   };
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();

@@ -7,6 +7,7 @@
 
 #include "base/base_thread_manager.h"
 #include "base/encoding_util.h"
+#include "base/string_util.h"
 #include "base/q_thread_manager.h"
 #include "base/time.h"
 #include "channel/channel_meta_types.h"
@@ -424,6 +425,7 @@ void CommandManager::Reset() {
     std::lock_guard<std::mutex> lock(marksLock_);
     sentMarks_.clear();
     earlierMarks_.clear();
+    lostMarks_.clear();
   }
   refusedPeerCommands_ = 0;
   heard_.Clear();
@@ -433,9 +435,11 @@ void CommandManager::Reset() {
   batchRunning_ = false;
   ++batchSerial_;
   missedBatchManuals_ = 0;
+  lastBatchMissed_.clear();
   manualBatchTimer_.Cancel();
   heldShares_.Clear();
   heldOverflowLogged_ = false;
+  loadLeftOut_ = false;
   recordOverflowLogged_[0] = recordOverflowLogged_[1] = false;
   for (auto& budget : peerLogBudgets_) budget->Reset();
 }
@@ -533,13 +537,19 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
   // the IM session or the own server is not declared lost while the peer is there.
   if (lessonKind == 0 && OnChannelCommands(commands)) return;
   if (holdIncoming) {
-    if (!heldShares_.Admit(ClaimOf({fromPeer, sender, message, position}), message.size())) {
-      if (!heldOverflowLogged_) {
+    const HoldClaim claim = ClaimOf({fromPeer, sender, message, position});
+    if (!heldShares_.Admit(claim, message.size())) {
+      if (!heldOverflowLogged_ && !claim.heartbeatsOnly) {
         heldOverflowLogged_ = true;
         LOG_WAR(L"CommandManager: {0} messages ({1} bytes) wait for a manual; more of {2} are "
                 L"left out")
             << static_cast<int64_t>(heldMessages.size())
             << static_cast<int64_t>(heldShares_.Bytes()) << BoundedExcerpt(sender, 24);
+      }
+      // Its sender is kept: a rebuild takes the record's copy as the gate takes it from him.
+      if (fromPeer != 0 && !claim.nothingToTake && position >= 0) {
+        heard_.NoteLeftOutSender(position, SenderId(sender));
+        loadLeftOut_ = true;
       }
       dropped();
       return;
@@ -561,6 +571,21 @@ HoldClaim CommandManager::ClaimOf(const HeardLessonMessage& message) const {
 void CommandManager::NoteLeftOut(int64_t position, const std::string& payload) {
   heard_.NoteHeard(position, payload, false);
   heard_.NoteTaken(position, std::string());
+}
+
+void CommandManager::NoteLeftOutOf(int64_t position, const std::string& payload,
+                                   const std::string& sender) {
+  NoteLeftOut(position, payload);
+  heard_.NoteLeftOutSender(position, SenderId(sender));
+}
+
+int64_t CommandManager::SenderId(const std::string& sender) {
+  int64_t id = 0;
+  return !sender.empty() && StringToInt64(sender, &id) ? id : 0;
+}
+
+std::string CommandManager::SenderOfId(int64_t id) {
+  return id == 0 ? std::string() : std::to_string(id);
 }
 
 void CommandManager::NoteTakenAtRebuild(int64_t position, const std::string& payload,

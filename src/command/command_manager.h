@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,13 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // A member's message heard at position that was left out unjudged (past a bound): a
   // rebuild leaves it out as well.
   void NoteLeftOut(int64_t position, const std::string& payload);
+  // A member's message heard at position that a hold left out past its share, unjudged:
+  // until something takes it, its sender is kept (no payload), and a rebuild takes the
+  // record's copy at its place as the gate takes it from him.
+  void NoteLeftOutOf(int64_t position, const std::string& payload, const std::string& sender);
+  // The user id a sender names, as the gate reads it (0 none): what a note keeps of him.
+  static int64_t SenderId(const std::string& sender);
+  static std::string SenderOfId(int64_t id);
   // A member's message heard at position and held through a loss, which a rebuild took
   // from its place in the record as `taken` (its sender's gate judged it): a later
   // rebuild takes it alike.
@@ -246,6 +254,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // flight as that connection died, handed over late. His own, yet no anchor of any
   // connection; a second copy of its bytes is someone else's.
   bool TakeEarlierMark(const std::string& payload);
+  // The marks sent and never heard back (the most recent kMaxSentMarks of each kind: lost
+  // with a later one heard, of an earlier connection, of this one not heard yet): where the
+  // channel's record holds one, that place holds nothing the window heard.
+  std::vector<std::string> MarksNotHeardBack();
   static constexpr size_t kMaxSentMarks = 256;
   // A heartbeat with a fresh token, as a mark is: the pump ends each classroom message to a
   // channel that echoes with one, so that a member who repeats the teacher's bytes never
@@ -320,7 +332,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // kRebuildManualSeconds on the replaceable clock for the whole batch: what has not come
   // by then is given up (its late answer dropped). The batch ends once, when every
   // download answered or its time is spent (SignalBatchDownloadChessManualSuccess).
-  void CollectManualCommands(const LessonCommandList& commands);
+  // skipLastMissed: what the last batch could not fetch is not asked for again (a sync
+  // right after the one whose batch waited for it out).
+  void CollectManualCommands(const LessonCommandList& commands, bool skipLastMissed = false);
   bool HasPendingManuals() const { return !manualUrlQueue.empty(); }
   // Downloads of the last batch that failed: no file, a file without a board, or no
   // answer in time.
@@ -339,6 +353,13 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void SetSkipManualFetch(bool skip) { skipManualFetch = skip; }
   bool IsHoldingIncoming() const { return holdIncoming; }
   size_t HeldMessageCount() const { return heldMessages.size(); }
+  // Whether a manual's live hold left out a member's message (its sender kept) since this was
+  // last asked: the channel record has it, and only a rebuild takes it.
+  bool TakeLeftOutOfTheLoadsHold() {
+    const bool leftOut = loadLeftOut_;
+    loadLeftOut_ = false;
+    return leftOut;
+  }
   size_t HeldMessageBytes() const { return heldShares_.Bytes(); }
 
   // What the manager keeps on account of the other side at the most: messages held while
@@ -555,6 +576,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   std::mutex marksLock_;
   std::deque<std::string> sentMarks_;
   std::deque<std::string> earlierMarks_;
+  std::deque<std::string> lostMarks_;
   PeerCommandGate peerGate_;
   RefusedMoveSeat refusedMoveSeat_;
   HoldClaimOf holdClaimOf_;
@@ -570,6 +592,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   HeardPlaces heard_;
   HeldShares heldShares_{kMaxHeldMessages, kMaxHeldMessageBytes};
   bool heldOverflowLogged_ = false;
+  bool loadLeftOut_ = false;
   bool recordOverflowLogged_[2] = {false, false};
   std::unique_ptr<LogBudget> peerLogBudgets_[2];
   int32_t peerExchangeVersion = 0;
@@ -590,6 +613,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool batchRunning_ = false;
   uint64_t batchSerial_ = 0;
   size_t missedBatchManuals_ = 0;
+  // The manuals the last batch asked for that did not come.
+  std::set<std::string> lastBatchMissed_;
   nbase::WeakCallbackFlag manualBatchTimer_;
 };
 

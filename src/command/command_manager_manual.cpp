@@ -257,6 +257,8 @@ bool CommandManager::EndLiveManualLoad() {
   liveManualDownload_ = 0;
   liveManualTimer_.Cancel();
   holdIncoming = false;
+  // What its hold left out, the rebuild takes from the record.
+  loadLeftOut_ = false;
   // The rest of the message that began the load is the record's, as the held ones are;
   // one the record does not hold goes on as it came.
   if (heldRest_.position >= 0)
@@ -281,7 +283,7 @@ bool CommandManager::EndLiveManualLoad() {
   return true;
 }
 
-void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
+void CommandManager::CollectManualCommands(const LessonCommandList& commands, bool skipLastMissed) {
   // A new batch: an answer still on its way for an earlier one is dropped when it comes.
   batchDownloads_.clear();
   batchRunning_ = false;
@@ -289,6 +291,7 @@ void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
   manualBatchTimer_.Cancel();
   manualUrlQueue.clear();
   missedBatchManuals_ = 0;
+  if (!skipLastMissed) lastBatchMissed_.clear();
   // Every manual the teacher loaded is fetched, each file once however often it was
   // loaded: the replay finds one at each of its loads. The latest loads are asked first.
   // A manual already kept is not fetched again.
@@ -297,7 +300,7 @@ void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
     const LessonCommand& command = *it;
     if (command.code != 71 || command.args.empty() || command.args[0].type != 3) continue;
     const std::string& url = command.args[0].text;
-    if (url.empty() || (boardLog_ && boardLog_->HasCachedManual(url))) continue;
+    if (url.empty() || (boardLog_ && boardLog_->HasCachedManual(url)) || lastBatchMissed_.count(url)) continue;
     if (queued.insert(url).second) manualUrlQueue.push_back(url);
   }
 }
@@ -331,6 +334,7 @@ void CommandManager::OnBatchTimeUp(uint64_t serial) {
   for (const auto& download : batchDownloads_) {
     LOG_WAR(L"CommandManager: manual {0} did not come in {1} s; given up")
         << BoundedExcerpt(download.second, 256) << kRebuildManualSeconds;
+    lastBatchMissed_.insert(download.second);
   }
   missedBatchManuals_ += batchDownloads_.size();
   batchDownloads_.clear();
@@ -355,6 +359,9 @@ void CommandManager::SlotBatchGetTeaChessManual(std::string url, std::string loc
     }
   }
   // A file that did not come, or holds no board the log keeps, is a failed download.
-  if (!kept) ++missedBatchManuals_;
+  if (!kept) {
+    ++missedBatchManuals_;
+    if (!url.empty()) lastBatchMissed_.insert(url);
+  }
   if (batchRunning_ && batchDownloads_.empty()) EndBatch();
 }

@@ -72,6 +72,10 @@ bool CommandManager::TakeSentMark(const std::string& payload) {
     if (*it != payload) continue;
     // One connection keeps the order: the marks sent before it that were not heard were
     // lost in a cut and never come back.
+    for (auto lost = sentMarks_.begin(); lost != it; ++lost) {
+      if (lostMarks_.size() >= kMaxSentMarks) lostMarks_.pop_front();
+      lostMarks_.push_back(std::move(*lost));
+    }
     sentMarks_.erase(sentMarks_.begin(), it + 1);
     return true;
   }
@@ -89,6 +93,14 @@ void CommandManager::ForgetSentMarks() {
     earlierMarks_.push_back(std::move(mark));
   }
   sentMarks_.clear();
+}
+
+std::vector<std::string> CommandManager::MarksNotHeardBack() {
+  std::lock_guard<std::mutex> lock(marksLock_);
+  std::vector<std::string> marks(lostMarks_.begin(), lostMarks_.end());
+  marks.insert(marks.end(), earlierMarks_.begin(), earlierMarks_.end());
+  marks.insert(marks.end(), sentMarks_.begin(), sentMarks_.end());
+  return marks;
 }
 
 bool CommandManager::TakeEarlierMark(const std::string& payload) {

@@ -11,6 +11,11 @@
 // what a partly refused message kept is bounded in bytes, and past the bound such a
 // message is noted as taken in nothing (a student's part lost at a rebuild, never a
 // refusal).
+//
+// A member's message a hold left out past its share (it kept no payload) is noted with its
+// sender's user id until something takes it: the record holds its bytes at its place, and
+// a rebuild takes that copy as the gate takes it from him. A note costs 16 bytes, one at the
+// most for each place, and goes once the place is noted heard again.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +38,15 @@ class HeardPlaces {
   // What the live path took of the message at position, or null when it took all of it.
   const std::string* Taken(int64_t position) const;
   size_t TakenCount() const { return taken_.size(); }
+
+  // The message at position (noted heard and taken in nothing) was left out by a hold, not
+  // judged: `sender` is the user id it came under (0 where it names none the gate reads).
+  void NoteLeftOutSender(int64_t position, int64_t sender);
+  // Whether the message at position waits so for its sender's verdict; his id.
+  bool LeftOutSender(int64_t position, int64_t* sender) const;
+  size_t LeftOutCount() const { return leftOutSenders_.size() - forgottenNotes_; }
+  // Whether some message heard at `from` or later waits so.
+  bool LeftOutFrom(int64_t from) const;
   // One past the last place noted.
   int64_t End() const { return static_cast<int64_t>(places_.size()); }
 
@@ -46,4 +60,10 @@ class HeardPlaces {
   std::vector<uint64_t> places_;
   std::map<int64_t, std::string> taken_;
   size_t takenBytes_ = 0;
+  // (position, sender) by position; a note taken since holds kNoNote until the list is
+  // made anew without it.
+  static constexpr int64_t kNoNote = INT64_MIN;
+  std::vector<std::pair<int64_t, int64_t>> leftOutSenders_;
+  size_t forgottenNotes_ = 0;
+  void ForgetLeftOutSender(int64_t position);
 };

@@ -21,6 +21,12 @@ struct HoldClaim {
   // this name of his, up to one seat's moves for each (kMaxMovesOfOneSeat), so that no one
   // of them takes the room of the others. "" the seat is known.
   std::string unseatedMover;
+  // A member's heartbeats alone: held or not they change nothing, so they take no room, and
+  // a flood of them pushes nothing out.
+  bool heartbeatsOnly = false;
+  // Nothing of it is taken whoever sent it (heartbeats, what only the teacher sends): left
+  // out, no sender of it is kept for a rebuild to judge it by.
+  bool nothingToTake = false;
 };
 
 // What a hold (a live manual load, a sync) keeps of the room's messages, counted in all and
@@ -45,6 +51,7 @@ class HeldShares {
 
   // Whether a message of `bytes` may be kept under claim; counted when it may.
   bool Admit(const HoldClaim& claim, size_t bytes) {
+    if (claim.heartbeatsOnly) return false;
     if (!claim.seatedMove.empty() && bytes <= kMaxMoveBytes &&
         reservedMoves_.size() < kMaxReservedMoves &&
         (claim.unseatedMover.empty() || unseatedMoves_[claim.unseatedMover] < kMaxMovesOfOneSeat) &&

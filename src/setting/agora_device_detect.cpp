@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <QWidget>
+
 #include "agora/ag_engine.h"
 #include "agora/agora_device_holder.h"
 #include "agora/agora_device_manager.h"
@@ -75,8 +77,9 @@ void AgoraDeviceDetect::SetLessonOpenQuery(LessonOpenQuery query) {
 AgoraDeviceDetect::AgoraDeviceDetect(int in_lesson)
     : EngineDeviceDetect(kDeviceEngineAgora), in_lesson_(in_lesson) {}
 
-// The device set is the manager's: only StopDetect releases it.
-AgoraDeviceDetect::~AgoraDeviceDetect() = default;
+// The device set is the manager's: only StopDetect releases it. A check that goes while
+// its preview still has the picture ends that picture as its stop does.
+AgoraDeviceDetect::~AgoraDeviceDetect() { StopCamera(); }
 
 AgoraDeviceHolder* AgoraDeviceDetect::Devices() const {
   return detecting_ ? AgoraDeviceManager::GetInstance()->GetDevices() : nullptr;
@@ -153,10 +156,11 @@ bool AgoraDeviceDetect::SetCameraDevice(DeviceEntry device, WId window) {
   // The window that showed the picture before the check took it gets it back at the stop,
   // and its owner shows meanwhile that the check has it.
   if (!camera_shown_) {
-    lesson_window_ = engine ? engine->LocalVideoWindow() : 0;
-    CameraInCheck::Instance()->Take(lesson_window_);
+    const WId from = engine ? engine->LocalVideoWindow() : 0;
+    CameraInCheck::Instance()->Take(this, window, from, from ? QWidget::find(from) : nullptr);
   }
   camera_shown_ = true;
+  preview_window_ = window;
   ShowAgoraLocalVideo(window, true, false);
   return true;
 }
@@ -173,16 +177,18 @@ void AgoraDeviceDetect::StopSpeaker() {}
 void AgoraDeviceDetect::StopCamera() {
   if (!camera_shown_) return;
   camera_shown_ = false;
-  const WId previous = lesson_window_;
-  lesson_window_ = 0;
-  // A lesson's own picture goes back to its window; otherwise the picture ends.
-  if (Devices()) {
-    if (previous)
-      ShowAgoraLocalVideo(previous, true, false);
-    else
-      ShowAgoraLocalVideo(0, false, false);
-  }
-  if (CameraInCheck::Instance()->Holds(previous)) CameraInCheck::Instance()->GiveBack();
+  const WId preview = preview_window_;
+  preview_window_ = 0;
+  const WId back = CameraInCheck::Instance()->GiveBack(this);
+  // The check ends only the picture in its own preview: one a lesson has taken back into
+  // its own view meanwhile, or hidden as it closed, stays as it is.
+  AGEngine* engine = AgoraDeviceManager::GetInstance()->GetEngine();
+  if (!Devices() || (engine && engine->LocalVideoWindow() != preview)) return;
+  // Back to the window that showed it, while that window exists; with none, the camera ends.
+  if (back)
+    ShowAgoraLocalVideo(back, true, false);
+  else
+    ShowAgoraLocalVideo(0, false, false);
 }
 
 bool AgoraDeviceDetect::SetMicrophoneVolume(int volume) {

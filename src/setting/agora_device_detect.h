@@ -9,7 +9,7 @@
 // devices: every operation reads the manager's current set, so a check that runs while a
 // lesson starts goes on with the lesson's set and never touches a deleted one. The check
 // ends only what it started itself (the microphone test, the camera picture in its own
-// window, which goes back to the window that showed it before).
+// window, which goes back to the window that showed it before while that window exists).
 
 #include <cstdint>
 #include <functional>
@@ -69,7 +69,8 @@ class AgoraDeviceDetect : public EngineDeviceDetect {
   // The number of the set this check made (AgoraDeviceManager::devices_serial).
   uint64_t own_set_ = 0;
   bool mic_testing_ = false;
-  // The camera picture is in the check's window; `lesson_window_` showed it before.
+  // The camera picture is in the check's preview, `preview_window_`; CameraInCheck keeps
+  // the window it goes back to.
   bool camera_shown_ = false;
-  WId lesson_window_ = 0;
+  WId preview_window_ = 0;
 };

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -248,6 +249,8 @@ inline std::string Differences(const OwnBoards& seen, const OwnBoards& want,
 
 // What the named exception costs a seated student, by kind.
 constexpr const char* kCostDuelTurn = "a seated student's own duel move refused after a gap move turned the turn";
+constexpr const char* kCostOwnGapMove =
+    "a seated student's own duel move sent into a gap, judged out by his later move out of turn";
 
 // One message the room relayed, as the simulation knows it.
 struct OwnRelayed {
@@ -343,11 +346,22 @@ class OwnModel {
       }
       // A seated student's move of his own side, his turn as the players know it, that the
       // board refuses since a move taken under the exception turned the duel's turn.
+      bool strayTaken = false;
       if (!taken && move && !teacher && board_.duel && member.seat >= 0 && c.code == 51) {
         const int side = c.Int(0) == 1 ? 1 : 0;
-        // (on the students' boards it is taken: their turn passes on)
-        if (side == (member.seat == 1 ? 0 : 1) && side == board_.playersSide && side != board_.sideToMove) {
-          ++costs_[kCostDuelTurn];
+        const bool hisSide = side == (member.seat == 1 ? 0 : 1);
+        if (hisSide && side != board_.sideToMove && !m.inGap && JudgeOutTheGapMoveOf(side)) {
+          // The trade: a gap move taken under the exception stands only until that side's
+          // player is heard; his own move of that side, heard with his id while it stands
+          // as the board's last entry, proves it was not his: it goes, and his is taken
+          // (one out of turn as the players know it too, which their boards refuse).
+          taken = SeatAllows(member, board_, c);
+          strayTaken = side != board_.playersSide;
+        } else if (hisSide && side == board_.playersSide && side != board_.sideToMove) {
+          // (on the students' boards it is taken: their turn passes on)
+          // (by where his own move lay: in a gap too, or heard with the gap move not the
+          // board's last)
+          ++costs_[std::string(kCostDuelTurn) + (m.inGap ? ", his move sent into a gap too" : ", his move heard")];
           board_.playersSide = 1 - board_.playersSide;
         }
       }
@@ -356,7 +370,8 @@ class OwnModel {
         if (move) refused_.insert({c.Int(3), c.Int(4)});
         continue;
       }
-      Apply(c, excepted, m.beforeRebuild, who);
+      Apply(c, excepted, m.beforeRebuild, who, m.inGap && !teacher);
+      if (strayTaken) board_.playersSide = 1 - board_.playersSide;
     }
   }
   const OwnBoards& Boards() const { return boards_; }
@@ -367,6 +382,8 @@ class OwnModel {
   // By account: the students' hands the room's messages set.
   const std::map<std::string, Hand>& Hands() const { return hands_; }
   const std::map<std::string, int>& Costs() const { return costs_; }
+  // The gap moves taken under the exception that a seated player's own move judged out.
+  int JudgedOut() const { return judgedOut_; }
   const std::vector<OwnException>& Exceptions() const { return exceptions_; }
   // Moves the trade takes that the window refused (followed only where the model was told
   // to follow the window on them), by kind.
@@ -381,6 +398,29 @@ class OwnModel {
     for (const auto& m : members_)
       if (m.second.seat >= 0 || m.second.speaking) seated.push_back(m.second);
     return seated;
+  }
+  // The board's last entry, a member's move of `side` sent into a gap (the window took it
+  // from no one), goes, and the side to move is that side again. Taken under the
+  // exception, it is one exception less; the seated player's own (his later move out of
+  // turn judged it out), a cost of the trade.
+  bool JudgeOutTheGapMoveOf(int side) {
+    if (gapLast_ < 0 || size_t(gapLast_) + 1 != boards_.current.size()) return false;
+    const LogEntry gap = boards_.current.back();
+    if (gap.colour != side) return false;
+    boards_.current.pop_back();
+    if (gapLastExcepted_) {
+      for (auto e = exceptions_.rbegin(); e != exceptions_.rend(); ++e)
+        if (e->x == gap.x && e->y == gap.y) {
+          exceptions_.erase(std::next(e).base());
+          break;
+        }
+      ++judgedOut_;
+    } else {
+      ++costs_[kCostOwnGapMove];
+    }
+    board_.sideToMove = side;
+    gapLast_ = -1;
+    return true;
   }
   int MovesAt(int x, int y) const {
     int n = 0;
@@ -406,6 +446,7 @@ class OwnModel {
     boards_.current = std::move(log);
     board_ = OwnBoardState();
     board_.duel = duel;
+    gapLast_ = -1;
     ClearDrawings();
   }
   void ClearDrawings() {
@@ -460,7 +501,7 @@ class OwnModel {
     auto h = hands_.find(account);
     if (h != hands_.end()) h->second = Hand();
   }
-  void Apply(const OwnCommand& c, bool excepted, bool beforeRebuild, const std::string& who) {
+  void Apply(const OwnCommand& c, bool excepted, bool beforeRebuild, const std::string& who, bool memberInGap) {
     switch (c.code) {
       case 7:
         for (auto& m : members_) m.second.seat = -1, m.second.speaking = false;
@@ -527,6 +568,8 @@ class OwnModel {
       case 51:
         DropUndone();
         if (c.ints.size() == 5) boards_.current.push_back({c.code, c.Int(3), c.Int(4), c.Int(0) == 1 ? 1 : 0});
+        gapLast_ = memberInGap && c.code == 51 && c.ints.size() == 5 ? int(boards_.current.size()) - 1 : -1;
+        gapLastExcepted_ = excepted;
         if (board_.duel) board_.sideToMove = 1 - board_.sideToMove;
         if (board_.duel && !excepted) board_.playersSide = 1 - board_.playersSide;
         touched_ = true;
@@ -534,6 +577,7 @@ class OwnModel {
       case 59:
         DropUndone();
         boards_.current.push_back({59, -1, -1, -1});
+        gapLast_ = -1;
         touched_ = true;
         break;
       case 65:
@@ -567,6 +611,11 @@ class OwnModel {
   std::set<std::pair<int, int>> refused_;
   std::map<std::string, Hand> hands_;
   std::map<std::string, int> costs_;
+  // The entry of boards_.current of the last move taken, when a member sent it into a gap
+  // (-1), and whether the exception took it.
+  int gapLast_ = -1;
+  bool gapLastExcepted_ = false;
+  int judgedOut_ = 0;
   std::map<std::string, int> refusedByWindow_;
   bool followWindowOnRefusal_ = true;
   OwnMarks marks_;

@@ -44,6 +44,8 @@ cat "$out"/chunk_*.log | grep '^\[exception kind\]' | sed 's/^\[exception kind\]
   awk -F': ' '{n[$1] += $2} END {for (k in n) printf "exceptions, %s: %d\n", k, n[k]}'
 cat "$out"/chunk_*.log | grep '^\[exception cost\]' | sed 's/^\[exception cost\] //' |
   awk -F': ' '{n[$1] += $2} END {for (k in n) printf "what the exceptions cost, %s: %d\n", k, n[k]}'
+judged=$(cat "$out"/chunk_*.log | grep '^\[exception judged out\]' | awk '{n += $4} END {print n + 0}')
+echo "gap moves a seated player's own move judged out: $judged"
 cat "$out"/chunk_*.log | grep '^\[loss\]' | sed 's/^\[loss\] //' |
   awk -F': ' '{n[$1] += $2; l[$1]++} END {for (k in n) printf "lost by design, %s: %d in %d lessons\n", k, n[k], l[k]}'
 cat "$out"/chunk_*.log | grep '^\[known fault\]' | sed 's/^\[known fault\] //' |

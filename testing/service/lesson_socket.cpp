@@ -464,27 +464,21 @@ class LessonSocketWorker : public QObject {
   void TakeText(QWebSocket* ws, const QString& text) {
     const Member* sender = Find(ws);
     if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
+    // Whom this message waits for on its way (HoldRelays): they take it at ReleaseRelays.
+    std::vector<std::string> heldFor;
+    if (sender && !sender->silent) heldFor = HoldRelayed(*sender, text);
+    const auto notHeld = [&heldFor](const Member& m) {
+      return std::find(heldFor.begin(), heldFor.end(), m.user) == heldFor.end();
+    };
     if (sender && !sender->silent && EchoesHeld(sender->room, sender->user)) {
       heldEchoes_.push_back({sender->room, sender->user, text});
-      HandText(sender->room, text, [ws](const Member& m) { return m.socket != ws; });
+      HandText(sender->room, text, [ws, &notHeld](const Member& m) { return m.socket != ws && notHeld(m); });
       return;
     }
     if (sender && !sender->silent) {
       const bool echo = !LosesEcho(sender->room, sender->user);
-      // (a member whose relays from this sender are held takes them at ReleaseRelays)
-      // (only to a connection of his that is there and heard: one that is not takes nothing)
-      std::vector<std::string> heldFor;
-      for (const HeldRelay& h : holdingRelays_)
-        if (h.room == sender->room && h.from == sender->user &&
-            std::any_of(members_.begin(), members_.end(), [&h](const Member& m) {
-              return m.room == h.room && m.user == h.user && !m.silent;
-            }))
-          heldFor.push_back(h.user);
-      HandText(sender->room, text, [ws, echo, &heldFor](const Member& m) {
-        if (std::find(heldFor.begin(), heldFor.end(), m.user) != heldFor.end()) return false;
-        return echo || m.socket != ws;
-      });
-      for (const std::string& user : heldFor) heldRelays_.push_back({sender->room, user, text});
+      HandText(sender->room, text,
+               [ws, echo, &notHeld](const Member& m) { return notHeld(m) && (echo || m.socket != ws); });
     }
     if (sender && !sender->silent) {
       for (auto it = deliveringTwice_.begin(); it != deliveringTwice_.end(); ++it) {
@@ -517,16 +511,53 @@ class LessonSocketWorker : public QObject {
     return handed;
   }
 
-  // What `from` sends is recorded and relayed to the others, but what is relayed of it to
-  // `user` waits, in order, until ReleaseRelays hands it to his connections of that moment (a
-  // member's message on its way to him as his link died, handed to him late on the new one).
-  void HoldRelays(const std::string& room, const std::string& user, const std::string& from) {
-    holdingRelays_.push_back({room, user, from});
+  // What `from` sends is recorded and relayed to the others, but on its way to `to` it waits,
+  // in order, until ReleaseRelays hands it to to's connections of that moment (a message on
+  // its way to `to` as his link died, handed late on the new one). `next`: only from's next
+  // message, whether `to` is there or not; otherwise all he sends while `to` is there and
+  // heard (a connection that is not takes nothing, as ever).
+  void HoldRelays(const std::string& room, const std::string& from, const std::string& to, bool next) {
+    holdingRelays_.push_back({room, from, to, next});
   }
-  int ReleaseRelays(const std::string& room, const std::string& user) {
+  // Whom `sender`'s message waits for (its holds taken): each held relay of his that applies.
+  std::vector<std::string> HoldRelayed(const Member& sender, const QString& text) {
+    std::vector<std::string> heldFor;
+    for (auto it = holdingRelays_.begin(); it != holdingRelays_.end();) {
+      const HeldRelay h = *it;
+      const bool applies =
+          h.room == sender.room && h.from == sender.user &&
+          std::find(heldFor.begin(), heldFor.end(), h.to) == heldFor.end() &&
+          (h.next || std::any_of(members_.begin(), members_.end(), [&h](const Member& m) {
+             return m.room == h.room && m.user == h.to && !m.silent;
+           }));
+      if (!applies) {
+        ++it;
+        continue;
+      }
+      heldFor.push_back(h.to);
+      heldRelays_.push_back({h, text});
+      it = h.next ? holdingRelays_.erase(it) : it + 1;
+    }
+    return heldFor;
+  }
+  // Lifts the holds of `from` ("" any) to `to` and hands what waited, in order.
+  int ReleaseRelays(const std::string& room, const std::string& from, const std::string& to) {
+    const auto matches = [&](const HeldRelay& h) {
+      return h.room == room && h.to == to && (from.empty() || h.from == from);
+    };
     for (auto it = holdingRelays_.begin(); it != holdingRelays_.end();)
-      it = it->room == room && it->user == user ? holdingRelays_.erase(it) : it + 1;
-    return HandHeld(&heldRelays_, room, user);
+      it = matches(*it) ? holdingRelays_.erase(it) : it + 1;
+    int handed = 0;
+    for (auto it = heldRelays_.begin(); it != heldRelays_.end();) {
+      if (!matches(it->hold)) {
+        ++it;
+        continue;
+      }
+      HandText(room, it->text, [&to](const Member& m) { return m.user == to; });
+      ++handed;
+      it = heldRelays_.erase(it);
+    }
+    return handed;
   }
   // Hands what `held` keeps for the user, in order, to his connections now (how many texts).
   int HandHeld(std::vector<HeldEcho>* held, const std::string& room, const std::string& user) {
@@ -737,15 +768,19 @@ class LessonSocketWorker : public QObject {
   };
   std::vector<std::pair<std::string, std::string>> holdingEchoes_;
   std::vector<HeldEcho> heldEchoes_;
-  // The relays held (HoldRelays: to `user` of what `from` sends), and those waiting for
-  // their user.
+  // Whose messages to whom wait (HoldRelays), and those messages, in order.
   struct HeldRelay {
     std::string room;
-    std::string user;
     std::string from;
+    std::string to;
+    bool next;
+  };
+  struct RelayWaiting {
+    HeldRelay hold;
+    QString text;
   };
   std::vector<HeldRelay> holdingRelays_;
-  std::vector<HeldEcho> heldRelays_;
+  std::vector<RelayWaiting> heldRelays_;
   // (room, user) pairs whose next message is delivered twice (DeliverTwice), and the
   // second copies waiting.
   std::vector<std::pair<std::string, std::string>> deliveringTwice_;
@@ -856,17 +891,18 @@ int LessonSocket::ReleaseEchoes(const std::string& room, const std::string& user
   return OnWorker(worker_.get(), [&] { return worker_->ReleaseEchoes(room, user); });
 }
 
-int LessonSocket::HoldRelays(const std::string& room, const std::string& user, const std::string& from) {
+int LessonSocket::HoldRelays(const std::string& room, const std::string& from, const std::string& to,
+                             bool next) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] {
-    worker_->HoldRelays(room, user, from);
+    worker_->HoldRelays(room, from, to, next);
     return 1;
   });
 }
 
-int LessonSocket::ReleaseRelays(const std::string& room, const std::string& user) {
+int LessonSocket::ReleaseRelays(const std::string& room, const std::string& from, const std::string& to) {
   if (!worker_) return 0;
-  return OnWorker(worker_.get(), [&] { return worker_->ReleaseRelays(room, user); });
+  return OnWorker(worker_.get(), [&] { return worker_->ReleaseRelays(room, from, to); });
 }
 
 int LessonSocket::DeliverTwice(const std::string& room, const std::string& user) {

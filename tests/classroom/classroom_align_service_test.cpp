@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "classroom_cut_fixture.h"
+#include "lesson/forms/class_online_topbar_form_ex.h"
 
 namespace {
 
@@ -36,6 +37,38 @@ class ClassroomAlignTest : public ClassroomCutTest {
     const size_t relayed = peer->ReceivedCodes().size();
     peer->SendFrames({{51, {I(0), I(-1), I(-1), I(x), I(y)}}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() > relayed; }, 20000));
+  }
+  // The connection back, his echoes waiting at the service: his window waits for its mark.
+  void BackWithHisEchoesHeld(FailureWindow* window) {
+    Socket("holdecho");
+    Back();
+    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                             nbase::TimeDelta::FromSeconds(10)));
+  }
+  void InFlightAtTheCut(bool hands);
+  enum Between { kHisSecondMark, kHisPageTurned };
+  void ACopyAfterHisLostMarks(bool entry, Between between);
+  // What the double relays of the student 88 to the teacher waits on its way ("holdrelay"),
+  // or goes on ("releaserelay": what waited, to his connection of that moment).
+  void RelayToTheTeacher(const std::string& action) {
+    ASSERT_EQ(Service()
+                  .Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room() +
+                                     "&user=88&to=" + std::to_string(kTeacherId))
+                  .status,
+              200);
+  }
+  // The student 88 sends `commands`; he hears them back from the room.
+  static void Says(SocketStudent* peer, const std::vector<std::pair<int, CommandArgList>>& commands) {
+    const size_t relayed = peer->ReceivedCodes().size();
+    peer->SendFrames(commands);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() > relayed; }, 20000));
+  }
+  // A byte copy of `payload` from the student 89, under his own id; the room relays it to him.
+  static void CopyOf(SocketStudent* stu89, const std::string& payload) {
+    ASSERT_FALSE(payload.empty());
+    const size_t heard = stu89->Heard().size();
+    stu89->SendText(Lesson("89", payload));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stu89->Heard().size() > heard; }, 20000));
   }
   // The seated student's stone of the gap stands on the board once, at the rebuild just made
   // and again after one more cut and its rebuild (what the first rebuild placed, the next
@@ -69,10 +102,7 @@ TEST_F(ClassroomAlignTest, AStoneHandedAgainAfterACutLeavesTheGapsLastStone) {
                            nbase::TimeDelta::FromSeconds(10)));
   Cut();
   ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
-  Socket("holdecho");
-  Back();
-  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
-                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(BackWithHisEchoesHeld(window));
   const size_t held = window->sync.HeldCount();
   StudentsSocket("againnow");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000))
@@ -200,5 +230,139 @@ TEST_F(ClassroomAlignTest, StonesHeardOnAConnectionNoMarkOfWhichReachedTheRoomSt
     EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "his own stone before the window";
   });
 }
+
+// A seated student's message is on its way to the teacher's window when his link dies: the
+// room has it before the cut and hands it to him late, on the new connection, before the
+// sync mark's echo comes back. The gap's last message, the student's next one, stays the
+// gap's and the late one acts once, at its place: a stone of the gap on the board once, or a
+// hand raised before the cut and lowered in the gap shown lowered, at this rebuild and the
+// next. (The late message took the gap's last place: that one was lost with the held ones,
+// and the late one acted twice, its place judged by its commands and itself taken after the
+// rebuild.)
+void ClassroomAlignTest::InFlightAtTheCut(bool hands) {
+  const std::pair<int, CommandArgList> kRaised = {62, {CommandArg::Text("stu88"), I(1)}};
+  const std::pair<int, CommandArgList> kLowered = {62, {CommandArg::Text("stu88"), I(0)}};
+  {
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    FailureWindow* window = EnterWithTheStudentSeated(&peer);
+    ASSERT_NE(window, nullptr);
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("holdrelay"));
+    if (hands) {
+      ASSERT_NO_FATAL_FAILURE(Says(&peer, {kRaised}));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 10, 10));
+    }
+    Cut();
+    if (hands) {
+      ASSERT_NO_FATAL_FAILURE(Says(&peer, {kLowered}));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
+    }
+    ASSERT_NO_FATAL_FAILURE(BackWithHisEchoesHeld(window));
+    const size_t held = window->sync.HeldCount();
+    ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("releaserelay"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000))
+        << "the message on its way at the cut, handed late before the mark's echo";
+    Socket("releaseecho");
+    Hello(&peer);
+    Rebuilt(window->Window());
+    StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+      if (hands) {
+        EXPECT_FALSE(ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp) << "lowered in the gap";
+        return;
+      }
+      EXPECT_EQ(board->GoStoneColourAt(10, 10), 0) << "the stone on its way at the cut";
+      EXPECT_EQ(StonesLoggedAt(10, 10), 1);
+      EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the gap's last stone";
+      EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+    });
+  }
+}
+
+TEST_F(ClassroomAlignTest, AStoneInFlightAtTheCutHandedLateLeavesTheGapsLastStone) { InFlightAtTheCut(false); }
+
+TEST_F(ClassroomAlignTest, AHandInFlightAtTheCutHandedLateLeavesTheHandLoweredInTheGap) { InFlightAtTheCut(true); }
+
+
+// The gap's last message is a seated student's stone; on the new connection the teacher's
+// marks reach the room but none of their echoes comes back, and another member sends a byte
+// copy of that stone after something of the teacher's: his second mark (sent two seconds after
+// the reconnection), or the whiteboard he turns to with the top bar while his window syncs,
+// its echo lost too. The window fetches the record without a mark of its own once the wait
+// is over: the genuine stone stays, once, at this rebuild and the next. At the entry the same
+// copy of the lesson's last message before the window, the teacher's own stone, leaves that
+// stone on the board. (The connection's start was read from the copy back over his places,
+// which it did not pass over: the genuine message was taken as the held copy, the member's,
+// and dropped.)
+void ClassroomAlignTest::ACopyAfterHisLostMarks(bool entry, Between between) {
+  {
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    SocketStudent stu89(Service().SocketHost(), Room(), "89");
+    ASSERT_TRUE(stu89.WaitConnected());
+    FailureWindow* window = nullptr;
+    std::string genuine;
+    if (entry) {
+      TheLessonSoFar(&peer, 0);
+      genuine = LastPayloadWith(peer, 46);
+      window = EnterWithHisSends("noecho");
+      ASSERT_NE(window, nullptr);
+      Hello(&peer);
+    } else {
+      window = EnterWithTheStudentSeated(&peer);
+      ASSERT_NE(window, nullptr);
+      Cut();
+      ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
+      genuine = LastPayloadWith(peer, 51);
+      Socket("noecho");
+      Back();
+      Hello(&peer);
+    }
+    Student89();
+    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                             nbase::TimeDelta::FromSeconds(10)));
+    if (between == kHisSecondMark) {
+      const long marks = Heard(peer, 57);
+      ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) >= marks + 2; }, nbase::TimeDelta::FromSeconds(5)))
+          << "the sync's mark and the one sent after it reached the room";
+    } else {
+      // The board's mask leaves him the top bar: he turns to the whiteboard.
+      const long pages = Heard(peer, 5);
+      ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->topBar->findChild<QAbstractButton*>("btn_baiban")));
+      ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 5) == pages + 1; }, nbase::TimeDelta::FromSeconds(5)));
+    }
+    ASSERT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+    const size_t held = window->sync.HeldCount();
+    ASSERT_NO_FATAL_FAILURE(CopyOf(&stu89, genuine));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy, held";
+    Rebuilt(window->Window());
+    Socket("echo");
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+      if (entry) {
+        EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "his own stone, the lesson's last before the window";
+        EXPECT_EQ(StonesLoggedAt(3, 3), 1);
+        return;
+      }
+      EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the gap's last stone";
+      EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+    });
+  }
+}
+
+TEST_F(ClassroomAlignTest, ACopyAfterHisSecondLostMarkLeavesTheGapsLastStone) {
+  ACopyAfterHisLostMarks(false, kHisSecondMark);
+}
+
+TEST_F(ClassroomAlignTest, ACopyAfterAPageHeTurnedItsEchoLostLeavesTheGapsLastStone) {
+  ACopyAfterHisLostMarks(false, kHisPageTurned);
+}
+
+TEST_F(ClassroomAlignTest, ACopyAfterHisSecondLostMarkAtTheEntryLeavesTheLessonsLastStone) {
+  ACopyAfterHisLostMarks(true, kHisSecondMark);
+}
+
 
 }  // namespace

@@ -960,7 +960,7 @@ TEST_F(ClassroomRoomOrderTest, ASeatHandedOverWhileTheSyncHoldsGivesTheNewPlayer
   const int64_t heard = window->sync.HeardCount();
   const int flood = 1100;
   for (int i = 0; i < flood; ++i)
-    flooder.SendText(Lesson("89", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
+    flooder.SendText(FillerUnder("89", std::to_string(i)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood; }, 60000));
   ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 15, 15));
   stu89.SendText(Lesson("89", lesson_traffic::Payload({{62, {CommandArg::Text("stu89"), I(1)}}})));

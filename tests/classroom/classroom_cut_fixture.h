@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QTest>
 #include <QWebSocket>
 
@@ -72,6 +73,7 @@
 #include "classroom_room_suite.h"
 #include "classroom_window_access.h"
 #include "support/test_env.h"
+#include "support/wait_for.h"
 #include "testing/app/msg_box_answer.h"
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"
@@ -214,6 +216,12 @@ std::string Student(const std::vector<std::pair<int, CommandArgList>>& commands)
   return Lesson("88", lesson_traffic::Payload(commands));
 }
 const std::pair<int, CommandArgList> kClear = {59, {I(2)}};
+// A message under `userId` that the gate takes from anyone and that changes nothing (his
+// client's state, `tag` making its bytes its own): a flood of it takes its room in a hold,
+// where heartbeats take none.
+std::string FillerUnder(const std::string& userId, const std::string& tag) {
+  return Lesson(userId, lesson_traffic::Payload({{68, {I(1), CommandArg::Text(tag)}}}));
+}
 const std::string kHarmless = lesson_traffic::Payload({{68, {I(1)}}});
 
 inline std::vector<std::string> Repeated(const std::vector<std::string>& head, const std::string& text,
@@ -411,6 +419,15 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     }
     EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   }
+  // The connection back after a cut, the room heard from: the sync's mark came back and its
+  // record was asked for, which the service holds until "releaserecords".
+  void BackWithTheRecordHeld(SocketStudent* peer) {
+    RecordsAction("holdrecords");
+    Back();
+    Hello(peer);
+    ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                             nbase::TimeDelta::FromSeconds(20)));
+  }
   static void Hello(SocketStudent* peer) {
     peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello again\"}");
   }
@@ -425,6 +442,50 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     student.userId = 88;
     student.isOnline = true;
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
+  }
+  // His tile in the bottom bar (the student `account`'s), as the teacher sees it: -1 none
+  // shown.
+  static int TileState(ClassRoomWindow* window, const std::string& account = "stu88") {
+    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
+    for (int i = 0; bar && i < bar->TileCount(); ++i) {
+      ClassStudentItemFormEx* tile = bar->TileAt(i);
+      if (tile && tile->isVisible() && tile->GetAccount() == account) return tile->state();
+    }
+    return -1;
+  }
+  // The student 88's hand on the member list, and on his tile where it shows one (a
+  // player's shows his seat).
+  static void ExpectHand(ClassRoomWindow* window, bool raised) {
+    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember("stu88");
+    EXPECT_EQ(member.isHandsUp, raised);
+    const int shown = member.isPlayer ? ClassStudentItemFormEx::kPlayer
+                      : raised        ? ClassStudentItemFormEx::kHandRaised
+                                      : ClassStudentItemFormEx::kNormal;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TileState(window) == shown; }, 5000))
+        << "his tile: " << TileState(window);
+  }
+  // A stroke of the student 88's across the board's top, ending at (0.5, y) of the layer.
+  static std::string StrokeOf(double y) {
+    auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
+    return Student({{25, {F(0.1), F(y)}}, {26, {F(0.3), F(y)}}, {27, {F(0.5), F(y)}}});
+  }
+  // Whether his board shows a stroke ending at (0.5, y), as the teacher sees it.
+  static bool StrokeShown(FailureWindow* window, double y) {
+    if (!window->goDrawBoard) return false;
+    const PaintWidget* layer = window->goDrawBoard->GetLayer();
+    const QPoint end = layer->ToLayerPixel(0.5, y);
+    for (const PaintWidget::StrokeEntry& entry : layer->History())
+      if (entry.unit && !(entry.flags & (PaintWidget::kHiddenByStudentClean | PaintWidget::kHiddenByTeacherClean)) &&
+          (entry.unit->LastPoint() - end).manhattanLength() <= 2)
+        return true;
+    return false;
+  }
+  // `count` messages under the student 88's id that take room in a hold, each of its own
+  // bytes, until the window heard all of them.
+  static void FloodUnderHisId(SocketStudent* flooder, FailureWindow* window, int64_t count) {
+    const int64_t before = window->sync.HeardCount();
+    for (int64_t i = 0; i < count; ++i) flooder->SendText(FillerUnder("88", std::to_string(i)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + count; }, 60000));
   }
   // The teacher seats 88 with the student list on the bottom seat, or on both (seat 2); the
   // room has it back.
@@ -453,10 +514,23 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   }
   // The teacher opens the student list with the seat panel's add button of the top or
   // bottom seat.
+  // A list he opened before and left open he first closes by a click beside it, on the room's
+  // right bar (where the chat shows), as he does once he picked from it.
   static void OpenTheListForTheSeat(FailureWindow* window, bool top) {
+    ASSERT_NO_FATAL_FAILURE(CloseTheListByAClickBeside(window));
     ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->add_button(top)));
     ASSERT_NE(window->studentSelectPopup, nullptr);
     ASSERT_TRUE(window->studentSelectPopup->isVisible());
+  }
+  static void CloseTheListByAClickBeside(FailureWindow* window) {
+    ClassroomStuSelectFormEx* list = window->studentSelectPopup;
+    if (!list || !list->isVisible()) return;
+    QWidget* beside = window->rightBar->findChild<QScrollArea*>("scrollArea");
+    ASSERT_NE(beside, nullptr);
+    const QPoint at(beside->width() / 2, beside->height() - 10);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(beside, &at));
+    ASSERT_WAIT_TRUE(!list->isVisible() && QApplication::activeWindow() == window->Window(), 5000)
+        << ", his click beside the student list left it open";
   }
   // The student's tile in the bottom bar, where it shows.
   static ClassStudentItemFormEx* BottomTileOf(FailureWindow* window, const std::string& account) {

@@ -403,4 +403,86 @@ TEST_F(ClassroomDuelTest, AWordGivenRightAfterTheDuelGoesOnLeavesThePauseButtonA
   EXPECT_FALSE(window->pauseOverlay->isVisible());
 }
 
+// ---- a gap move of no one's and the seated player's own move ----
+
+// When the seated student's own move of the side that a member's gap move took reaches the
+// teacher's window: held by the sync after the cut (or by one a second cut ends, the next
+// rebuild judging it at its place), taken live after the rebuild; or, the control, he plays
+// the other side (in turn after the gap move, which stands).
+struct GapTradeRow {
+  enum When { kHeldBySync, kHeldBeforeASecondCut, kLive, kTheOtherSide };
+  const char* name;
+  When when;
+};
+void PrintTo(const GapTradeRow& row, std::ostream* out) { *out << row.name; }
+
+class ClassroomGapTradeTest : public ClassroomDuelTest,
+                              public ::testing::WithParamInterface<GapTradeRow> {};
+
+// A duel's board with the teacher's black stone at 3-3, white to move; the student 88 holds
+// both seats. While the teacher is away, a member seated nowhere (77) sends white's move at
+// 15-15: the room relays it, the students' own clients, which know its sender, refuse it, and 88 plays
+// white at 16-16. His window heard 88's move with his id: after the rebuild (and the sync
+// that follows) its board has 88's stone and not 77's, black to move, and so at the next
+// rebuild. (The rebuild took 77's move as one a seated student could have sent, and 88's own
+// was refused out of turn: his board showed a stone no student played and lacked his.) Where
+// 88 plays black after the gap move instead, in turn, the gap move stands.
+TEST_P(ClassroomGapTradeTest, ASeatedPlayersOwnMoveJudgesOutTheGapMoveThatTookHisTurn) {
+  const GapTradeRow row = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 1);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window));
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(board->IsWhiteToMove());
+  Cut();
+  {
+    const size_t heard = peer.ReceivedCodes().size();
+    peer.SendText(Lesson("77", lesson_traffic::Payload({{51, {I(1), I(-1), I(-1), I(15), I(15)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() > heard; }, 20000));
+  }
+  const int side = row.when == GapTradeRow::kTheOtherSide ? 0 : 1;
+  const std::pair<int, int> his = side == 1 ? std::make_pair(16, 16) : std::make_pair(5, 5);
+  const auto hisMove = [&] { peer.SendFrames({{51, {I(side), I(-1), I(-1), I(his.first), I(his.second)}}}); };
+  if (row.when == GapTradeRow::kHeldBySync || row.when == GapTradeRow::kHeldBeforeASecondCut) {
+    ASSERT_NO_FATAL_FAILURE(BackWithTheRecordHeld(&peer));
+    const int64_t heard = window->sync.HeardCount();
+    hisMove();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard; }, 20000));
+    if (row.when == GapTradeRow::kHeldBeforeASecondCut) {
+      Cut();
+      RecordsAction("releaserecords");
+      Back();
+      Hello(&peer);
+    } else {
+      ASSERT_EQ(RecordsAction("releaserecords"), 1);
+    }
+  } else {
+    BackAndRebuilt(&peer, window->Window());
+    ASSERT_EQ(board->GoStoneColourAt(15, 15), 1) << "the gap move, as a seated student's";
+    hisMove();
+  }
+  const bool judgedOut = row.when != GapTradeRow::kTheOtherSide;
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(his.first, his.second) == side && !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(40)))
+      << "his own move";
+  KeepTheBoardIfAsked();
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(board->GoStoneColourAt(his.first, his.second), side) << "his own move";
+    EXPECT_EQ(StonesLoggedAt(his.first, his.second), 1);
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), judgedOut ? -1 : 1) << "the gap move";
+    EXPECT_EQ(StonesLoggedAt(15, 15), judgedOut ? 0 : 1);
+    EXPECT_EQ(board->IsWhiteToMove(), !judgedOut);
+    PlaysTheLogsDuel(window);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(GapTrades, ClassroomGapTradeTest,
+                         ::testing::Values(GapTradeRow{"HisMoveHeldByTheSync", GapTradeRow::kHeldBySync},
+                                           GapTradeRow{"HisMoveHeldBeforeASecondCut", GapTradeRow::kHeldBeforeASecondCut},
+                                           GapTradeRow{"HisMoveLiveAfterTheRebuild", GapTradeRow::kLive},
+                                           GapTradeRow{"HeThenPlaysTheOtherSide", GapTradeRow::kTheOtherSide}),
+                         [](const ::testing::TestParamInfo<GapTradeRow>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -667,14 +667,14 @@ TEST_F(ClassroomSyncMarkTest, OnlyTheTeachersOwnMarkEndsTheWait) {
   AStoneTakenLive(&peer, window->Window());
   const std::string mark = CutAndBackLosingTheMark(&peer);
   ASSERT_FALSE(mark.empty());
-  const size_t held = window->sync.HeldCount();
+  const int64_t heard = window->sync.HeardCount();
   Json::Value relayed;
   ASSERT_TRUE(json_util::ParseJson(mark, relayed));
   const std::string teacher = std::to_string(kTeacherId);
   EXPECT_EQ(json_util::GetString(relayed, "userId"), teacher);
   peer.SendText(Lesson(teacher, lesson_traffic::Payload({{57, {I(0)}}})));
   peer.SendText(Lesson("88", json_util::GetString(relayed, "msg")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() == held + 2; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() == heard + 2; }, 20000));
   EXPECT_TRUE(window->IsSyncing());
   EXPECT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
   // The mark itself, as the room hands it back: the record is fetched now, well within
@@ -803,7 +803,7 @@ struct FloodRow {
 };
 void PrintTo(const FloodRow& row, std::ostream* out) { *out << row.name; }
 
-// The row's flood, heartbeats each of its own bytes, until the window heard all of it;
+// The row's flood, each message of its own bytes, until the window heard all of it;
 // then the seated student's black stone at (point, point), until the window heard it too.
 void FloodThenStone(SocketStudent* flooder, SocketStudent* peer, FailureWindow* window,
                     const FloodRow& row, int point) {
@@ -811,8 +811,7 @@ void FloodThenStone(SocketStudent* flooder, SocketStudent* peer, FailureWindow* 
   int64_t sent = 0;
   for (size_t i = 0; i < row.count; ++i)
     for (const std::string& id : row.ids) {
-      flooder->SendText(Lesson(id, lesson_traffic::Payload(
-                                       {{57, {I(1), CommandArg::Text(std::to_string(sent) + row.pad)}}})));
+      flooder->SendText(FillerUnder(id, std::to_string(sent) + row.pad));
       ++sent;
     }
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + sent; }, 60000))
@@ -920,29 +919,7 @@ struct HandFloodRow {
 void PrintTo(const HandFloodRow& row, std::ostream* out) { *out << row.name; }
 
 class ClassroomHandFloodTest : public ClassroomCutTest,
-                               public ::testing::WithParamInterface<HandFloodRow> {
- protected:
-  // His tile in the bottom bar, as the teacher sees it: -1 none shown.
-  static int TileState(ClassRoomWindow* window) {
-    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
-    for (int i = 0; bar && i < bar->TileCount(); ++i) {
-      ClassStudentItemFormEx* tile = bar->TileAt(i);
-      if (tile && tile->isVisible() && tile->GetAccount() == "stu88") return tile->state();
-    }
-    return -1;
-  }
-  // His hand on the member list, and on his tile where it shows one (a player's shows
-  // his seat).
-  static void ExpectHand(ClassRoomWindow* window, bool raised) {
-    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember("stu88");
-    EXPECT_EQ(member.isHandsUp, raised);
-    const int shown = member.isPlayer ? ClassStudentItemFormEx::kPlayer
-                      : raised        ? ClassStudentItemFormEx::kHandRaised
-                                      : ClassStudentItemFormEx::kNormal;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TileState(window) == shown; }, 5000))
-        << "his tile: " << TileState(window);
-  }
-};
+                               public ::testing::WithParamInterface<HandFloodRow> {};
 
 // A member floods under the seated student's id (or, in two rows, a student's who sits
 // nowhere) while the teacher's window syncs, past his share of the hold; then the student
@@ -981,21 +958,19 @@ TEST_P(ClassroomHandFloodTest, AFloodUnderTheSeatedStudentsIdLeavesHisLastHandIn
           [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; },
           nbase::TimeDelta::FromSeconds(10)));
     }
-    RecordsAction("holdrecords");
     Cut();
-    Back();
-    Hello(&peer);
   }
   // The sync's mark came back and its record was asked for; the service holds it.
-  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
-                           nbase::TimeDelta::FromSeconds(20)));
+  if (row.entry) {
+    ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                             nbase::TimeDelta::FromSeconds(20)));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(BackWithTheRecordHeld(&peer));
+  }
   ASSERT_TRUE(window->IsSyncing());
   const int64_t before = window->sync.HeardCount();
   const size_t flood = 1100;
-  for (size_t i = 0; i < flood; ++i)
-    flooder.SendText(Student({{57, {I(1), CommandArg::Text(std::to_string(i))}}}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + int64_t(flood); },
-                              60000));
+  ASSERT_NO_FATAL_FAILURE(FloodUnderHisId(&flooder, window, flood));
   for (const int raised : row.hands) Send(&peer, {hand(raised)});
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return window->sync.HeardCount() >= before + int64_t(flood + row.hands.size()); }, 20000));
@@ -1029,6 +1004,97 @@ INSTANTIATE_TEST_SUITE_P(
                       HandFloodRow{"AtHisReturnSeatedNowhereLoweredRaised", false, false, {0, 1}, false},
                       HandFloodRow{"AtHisReturnSeatedNowhereRaisedLowered", false, true, {1, 0}, false}),
     [](const ::testing::TestParamInfo<HandFloodRow>& info) { return std::string(info.param.name); });
+
+// ---- what a flood under a student's id leaves out of the hold ----
+
+// Where the hold that the flood fills stands: the sync at his return (its mark heard, its
+// record held), the entry's sync, a sync a second cut ends before its record came (the next
+// one's rebuild finds the first connection by its mark), and a sync whose connection no mark
+// of his reached (the next one's rebuild finds that connection by what it heard).
+struct LeftOutRow {
+  enum Where { kHisReturn, kTheEntry, kASecondCut, kNoMarkReached };
+  const char* name;
+  Where where;
+};
+void PrintTo(const LeftOutRow& row, std::ostream* out) { *out << row.name; }
+
+class ClassroomLeftOutTest : public ClassroomCutTest,
+                             public ::testing::WithParamInterface<LeftOutRow> {};
+
+// While the teacher's window syncs, a member floods 1,100 messages under the student 88's
+// id, past his share of the hold; then 88 draws a stroke and turns his page (to the second
+// page of the first courseware kind). The room relayed all of it and its record holds it:
+// after the rebuild his board shows the stroke and his page is the one he turned to (save at
+// the entry, whose end takes the students back to the board), and so at the next rebuild.
+// (Left out past his share, his stroke and his page turn were lost for good: taken in
+// nothing at their places, at every later rebuild too.)
+TEST_P(ClassroomLeftOutTest, WhatAFloodUnderAStudentsIdLeftOutOfTheHoldIsHisAfterTheRebuild) {
+  const LeftOutRow row = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  FailureWindow* window = nullptr;
+  if (row.where == LeftOutRow::kTheEntry) {
+    window = EnterWhileTheRecordIsHeld(&peer);
+    ASSERT_NE(window, nullptr);
+    Student88();
+    ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+    Hello(&peer);
+    ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                             nbase::TimeDelta::FromSeconds(20)));
+  } else {
+    window = FailureWindow::Of(EnterTheLesson(&peer));
+    ASSERT_NE(window, nullptr);
+    Student88();
+    ChatRoomModule::GetInstance()->NotifyMembersChanged();
+    Cut();
+    if (row.where == LeftOutRow::kNoMarkReached) {
+      // Nothing his window sends on the next connection reaches the room.
+      Socket("losesend");
+      Back();
+      ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                               nbase::TimeDelta::FromSeconds(10)));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(BackWithTheRecordHeld(&peer));
+    }
+  }
+  ASSERT_TRUE(window->IsSyncing());
+  const int64_t before = window->sync.HeardCount();
+  const int64_t flood = 1100;
+  ASSERT_NO_FATAL_FAILURE(FloodUnderHisId(&flooder, window, flood));
+  const size_t held = window->sync.HeldCount();
+  Send(&peer, {StrokeOf(0.1), Student({{24, {I(2)}}})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + flood + 2; }, 20000));
+  ASSERT_EQ(window->sync.HeldCount(), held) << "both past his share of the hold";
+  if (row.where == LeftOutRow::kASecondCut || row.where == LeftOutRow::kNoMarkReached) {
+    // A second cut ends that sync before any record came to it.
+    Cut();
+    Socket("keepsend");
+    RecordsAction("releaserecords");
+    BackAndRebuilt(&peer, window->Window());
+  } else {
+    ASSERT_EQ(RecordsAction("releaserecords"), 1);
+    Rebuilt(window->Window());
+  }
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_TRUE(StrokeShown(window, 0.1)) << "his stroke";
+    // (The entry's end takes the students back to the board with the teacher.)
+    if (row.where != LeftOutRow::kTheEntry) {
+      EXPECT_EQ(window->studentPageType, 1) << "his page turn";
+      EXPECT_EQ(window->studentPage, 2);
+    }
+    EXPECT_EQ(Board(window->Window())->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftOutFloods, ClassroomLeftOutTest,
+                         ::testing::Values(LeftOutRow{"AtHisReturn", LeftOutRow::kHisReturn},
+                                           LeftOutRow{"AtTheEntry", LeftOutRow::kTheEntry},
+                                           LeftOutRow{"BeforeASecondCut", LeftOutRow::kASecondCut},
+                                           LeftOutRow{"OnAConnectionNoMarkOfHisReached", LeftOutRow::kNoMarkReached}),
+                         [](const ::testing::TestParamInfo<LeftOutRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // While the window syncs, a member sends clears under the teacher's id, which his window
 // never sent: after the rebuild they are judged as an unknown member's, so the board keeps
@@ -1262,15 +1328,6 @@ TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt
   const auto hand = [](int raised) {
     return Student({{62, {CommandArg::Text("stu88"), I(raised)}}});
   };
-  // His tile in the bottom bar, as the teacher sees it: -1 none shown.
-  const auto tileState = [&] {
-    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
-    for (int i = 0; bar && i < bar->TileCount(); ++i) {
-      ClassStudentItemFormEx* tile = bar->TileAt(i);
-      if (tile && tile->isVisible() && tile->GetAccount() == "stu88") return tile->state();
-    }
-    return -1;
-  };
   const struct Round {
     const char* name;
     std::vector<std::string> live;  // sent while the teacher is connected, before the cut
@@ -1300,14 +1357,7 @@ TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt
     Back();
     Hello(&peer);
     Rebuilt(window);
-    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp, round.raised);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          return tileState() == (round.raised ? ClassStudentItemFormEx::kHandRaised
-                                              : ClassStudentItemFormEx::kNormal);
-        },
-        5000))
-        << "his tile: " << tileState();
+    ExpectHand(window, round.raised);
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
@@ -1617,8 +1667,9 @@ TEST_F(ClassroomCutTest, ADuelsBoardTakesTheSeatedStudentsMovesInTurnAfterTheGam
 // A duel's move sent into a cut's gap is taken from the seat of its side only: with the
 // student on the top seat (white) alone, his answer to the teacher's black is taken, and
 // black's next move, in turn on the board but not his to play, stays out; the duel waits
-// for black after the rebuild, as on the students' boards, so his next white move is
-// refused live, and the next rebuild reads the same log.
+// for black after the rebuild, as on the students' boards, so black's move from his seat is
+// refused live as well, and the next rebuild reads the same log. (A white move of his out
+// of turn would prove the gap's white move not his: ClassroomGapTradeTest's trade.)
 TEST_F(ClassroomCutTest, ADuelMoveInTurnSentIntoTheGapFromTheOtherSidesSeatStaysOut) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   // The duel's board the teacher opened with his black stone at 3-3; he seats the student
@@ -1647,9 +1698,9 @@ TEST_F(ClassroomCutTest, ADuelMoveInTurnSentIntoTheGapFromTheOtherSidesSeatStays
   EXPECT_EQ(board->GoStoneColourAt(16, 16), 1) << "his answer sent into the gap";
   EXPECT_EQ(board->GoStoneColourAt(4, 4), -1) << "black's move from the white seat";
   EXPECT_FALSE(board->IsWhiteToMove()) << "black is to move";
-  // Live: white out of turn is refused, and stays out through the next rebuild.
+  // Live: black from the white seat is refused, and stays out through the next rebuild.
   const size_t refused = CommandManager::GetInstance()->Heard().TakenCount();
-  peer.SendFrames({{51, {I(1), I(-1), I(-1), I(5), I(5)}}});
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
   EXPECT_TRUE(AdvanceUntil([&] { return CommandManager::GetInstance()->Heard().TakenCount() > refused; },
                            nbase::TimeDelta::FromSeconds(10)));
   const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();

@@ -127,7 +127,7 @@ TEST_F(ClassroomLateMemberTest, ASeatedStudentWhoseEntryComesAfterHisStoneHasItW
 // the record is applied without the list, 88's stone (heard while the sync held it) is
 // judged from no one the room knows and refused; the list then comes with him, and his stone
 // goes onto the board, at the next rebuild too. (Refused for good before.) With a flood of
-// heartbeats under his id before it, past the share of the ids the list does not know, his
+// messages under his id before it, past the share of the ids the list does not know, his
 // stone is left out of the hold, and waits for his entry all the same (it was lost so).
 class ClassroomLateListTest : public ClassroomLateMemberTest,
                               public ::testing::WithParamInterface<bool> {};
@@ -148,7 +148,7 @@ TEST_P(ClassroomLateListTest, AMemberListLaterThanTheEntrysWaitPutsTheSeatedStud
     ASSERT_TRUE(flooder.WaitConnected());
     const size_t heard = peer.Heard().size();
     for (int k = 0; k < 1100; ++k)
-      flooder.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), I(3000000 + k)}}})));
+      flooder.SendText(FillerUnder("88", std::to_string(3000000 + k)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= heard + 1100; }, 60000));
   }
   {
@@ -216,5 +216,75 @@ TEST_F(ClassroomLateMemberTest, MovesUnderManyMadeUpIdsLeaveTheLateStudentsStone
   EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}})) << "none of the made-up ids' stones";
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
+
+// ---- a student's hand before his member entry came ----
+
+// What the student 88 sets of his hand before his entry reaches the teacher's window, in
+// order: heard live (refused: no member carries his id) or sent while the teacher is away
+// (the record holds it, the window never heard it); and how the room then has it.
+struct LateHandRow {
+  const char* name;
+  std::vector<int> live;  // heard live, the lesson started (or, beforeTheStart, before it)
+  std::vector<int> gap;   // sent into a cut of the teacher's, after those
+  bool raised;            // as the room's order leaves it once the entry comes
+  bool beforeTheStart = false;  // the live hands come before the lesson's start, which frees them
+};
+void PrintTo(const LateHandRow& row, std::ostream* out) { *out << row.name; }
+
+class ClassroomLateHandTest : public ClassroomLateMemberTest,
+                              public ::testing::WithParamInterface<LateHandRow> {
+ protected:
+  // His hand (62 on his own account) under his id, until the room relayed it.
+  static void HandOf88(SocketStudent* peer, int raised) {
+    const size_t heard = peer->Heard().size();
+    peer->SendText(Lesson("88", lesson_traffic::Payload({{62, {CommandArg::Text("stu88"), I(raised)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
+  }
+};
+
+// 88's entry comes after he set his hand: his window shows it as he set it once the entry
+// comes (a sync rebuilds the room's states with it), through the next cut too; a lesson's
+// start after his hand frees it, as it does any other. (His hand was never shown: refused
+// live from no one the room knew, and taken in a gap only for an account the member list
+// knew, when the rebuild that followed the gap came before his entry.)
+TEST_P(ClassroomLateHandTest, AHandSetBeforeHisEntryCameShowsOnceItComes) {
+  const LateHandRow row = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterBeforeTheStart(&peer);
+  ASSERT_NE(window, nullptr);
+  if (!row.beforeTheStart) ASSERT_TRUE(StartTheLesson(&peer, window));
+  EXPECT_NE(ChatRoomModule::GetInstance()->GetMember("stu88").account, "stu88") << "no entry yet";
+  for (const int raised : row.live) {
+    const size_t refused = CommandManager::GetInstance()->RefusedPeerCommands();
+    ASSERT_NO_FATAL_FAILURE(HandOf88(&peer, raised));
+    ASSERT_TRUE(AdvanceUntil([&] { return CommandManager::GetInstance()->RefusedPeerCommands() > refused; },
+                             nbase::TimeDelta::FromSeconds(10)))
+        << "from no one the room knows";
+  }
+  if (row.beforeTheStart) ASSERT_TRUE(StartTheLesson(&peer, window));
+  if (!row.gap.empty()) {
+    Cut();
+    for (const int raised : row.gap) ASSERT_NO_FATAL_FAILURE(HandOf88(&peer, raised));
+    BackAndRebuilt(&peer, window);
+    EXPECT_EQ(TileState(window), -1) << "no tile before his entry";
+  }
+  ASSERT_NO_FATAL_FAILURE(InTheRoom(window, "stu88", 88, true));
+  EXPECT_TRUE(AdvanceUntil(
+      [&] {
+        return !window->IsSyncing() && ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp == row.raised;
+      },
+      nbase::TimeDelta::FromSeconds(20)));
+  StandsAtThisRebuildAndTheNext(&peer, window, [&] { ExpectHand(window, row.raised); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateHands, ClassroomLateHandTest,
+    ::testing::Values(LateHandRow{"RaisedLive", {1}, {}, true},
+                      LateHandRow{"RaisedLoweredRaisedLive", {1, 0, 1}, {}, true},
+                      LateHandRow{"RaisedBeforeTheLessonsStart", {1}, {}, false, true},
+                      LateHandRow{"RaisedInAGap", {}, {1}, true},
+                      LateHandRow{"LoweredLiveRaisedInAGap", {0}, {1}, true},
+                      LateHandRow{"RaisedLiveLoweredInAGap", {1}, {0}, false}),
+    [](const ::testing::TestParamInfo<LateHandRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -55,7 +55,7 @@ class ClassroomSeedTest : public ClassroomCutTest {
     if (window) ChooseTheStoneTool(window);
     return window;
   }
-  // While `holding` lasts, the flooder sends 1,100 heartbeats under 88's id, then 88 plays a
+  // While `holding` lasts, the flooder sends 1,100 messages under 88's id, then 88 plays a
   // stone at 8-16; the window hears them all during the hold.
   static void AFloodUnder88ThenHisStone(FailureWindow* window, SocketStudent* peer, SocketStudent* flooder,
                                         const std::function<bool()>& holding) {
@@ -63,7 +63,7 @@ class ClassroomSeedTest : public ClassroomCutTest {
     const int64_t heard = window->sync.HeardCount();
     const int flood = 1100;
     for (int i = 0; i < flood; ++i)
-      flooder->SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
+      flooder->SendText(FillerUnder("88", std::to_string(i)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood; }, 60000));
     ASSERT_NO_FATAL_FAILURE(StoneOf(peer, "88", 8, 16));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard + flood; }, 20000));
@@ -372,7 +372,7 @@ TEST_F(ClassroomSeedTest, AHandOfTheGapStaysWhenTheRoomHandsAMessageAheadOfTheLa
 }
 
 // While the teacher's window syncs on a connection whose mark never reaches the room, a
-// student no seat allows sends 1,100 heartbeats under his own id and then a stone: the hold
+// student no seat allows sends 1,100 messages under his own id and then a stone: the hold
 // leaves it out past his share. A second cut ends that connection before any record came.
 // After the rebuild the stone is not on his board, nor at the next rebuild. (No mark placed
 // that connection, so the left-out stone kept no place: the rebuild judged it as a gap
@@ -394,7 +394,7 @@ TEST_F(ClassroomSeedTest, AStoneTheHoldLeftOutOnAConnectionNoMarkPlacedStaysOffH
   const int64_t before = window->sync.HeardCount();
   const int64_t flood = 1100;
   for (int64_t i = 0; i < flood; ++i)
-    other.SendText(Lesson("89", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
+    other.SendText(FillerUnder("89", std::to_string(i)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + flood; }, 60000));
   other.SendText(Lesson("89", lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(8), I(16)}}})));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > before + flood; }, 20000))
@@ -413,7 +413,7 @@ TEST_F(ClassroomSeedTest, AStoneTheHoldLeftOutOnAConnectionNoMarkPlacedStaysOffH
 // The teacher seats 88 on the bottom seat with the student list while the room loses his
 // echoes (it relays the seat to the students); with his echoes back, a hold of his window
 // weighs what it hears: the sync's after a cut, waiting for the record, or a live load's,
-// its manual's host slow. A member floods 1,100 heartbeats under 88's id, and 88 plays a
+// its manual's host slow. A member floods 1,100 messages under 88's id, and 88 plays a
 // stone: the room took it from a seated student, and so does his window once a rebuild has
 // the room's seats, and at the next. (The hold weighed 88 by the seats whose echoes the
 // window had heard, which lacked that one: as a student seated nowhere his stone was left
@@ -427,7 +427,7 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsIts
 
 // The teacher seats 88 on the bottom seat with the student list and loads a manual, both into
 // a cut not noticed yet; the rebuild sends the two again, and the load's echo begins the live
-// load, its host slow. A member floods 1,100 heartbeats under 88's id, and 88 plays a stone:
+// load, its host slow. A member floods 1,100 messages under 88's id, and 88 plays a stone:
 // in the load's own hold, or, the link cut during the load, in the hold of the sync at his
 // return, while it waits for the record or for the rebuild's manual. The room took the stone
 // from a seated student, and so does his window, at this rebuild and the next. (The holds
@@ -443,6 +443,142 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoom
 TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoomWhileTheRebuildWaitsForTheManual) {
   AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoom(LoadHold::kTheRebuildsManual);
 }
+
+// While a live load holds the room (its host slow), a member floods 1,100 messages under
+// 88's id, and 88, seated nowhere, plays a stone: the load's hold leaves it out past his
+// share. The load ends; then the teacher seats 88 with the seat panel and the student list.
+// After a cut the rebuild judges the record's copy of the stone by the seats where the room
+// took it, where 88 sat nowhere: it stays off his board, at this rebuild and the next, and
+// 88's stone played once seated is on it. (Judged by the seat he held at the rebuild, the
+// stone the room had refused stood on the teacher's board.)
+TEST_F(ClassroomSeedTest, AStoneALoadsHoldLeftOutIsJudgedByTheSeatsWhereTheRoomTookIt) {
+  QTemporaryDir dir;
+  const std::string url = AManualOfAHeldHost(dir);
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWith88SeatedNowhere(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  CommandManager* commands = CommandManager::GetInstance();
+  ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+  ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+      << "the load waits for its host";
+  ASSERT_NO_FATAL_FAILURE(
+      AFloodUnder88ThenHisStone(window, &peer, &flooder, [&] { return commands->IsHoldingIncoming(); }));
+  TheHeldHostAnswers();
+  (void)QTest::qWaitFor([&] { return !commands->IsHoldingIncoming(); }, 60000);
+  ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+      << "the manual came";
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GoStoneColourAt(8, 16), -1) << "no seat allowed it";
+  const long seats = Heard(peer, 64);
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 64) == seats + 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 15, 15));
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0; }, nbase::TimeDelta::FromSeconds(10)));
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(board->GoStoneColourAt(8, 16), -1) << "his stone before his seat";
+    EXPECT_EQ(StonesLoggedAt(8, 16), 0);
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "his stone once seated";
+  });
+}
+
+// While a live load holds the room (its host slow), a member floods 1,100 messages under
+// 88's id past his share of the load's hold, and 88 draws a stroke. Once the manual came the
+// load lets go what it held, and his window syncs: the record has the stroke, which is on
+// his board then, and at the next rebuild. (Left out of the load's hold, it was off his
+// board until some later rebuild.)
+TEST_F(ClassroomSeedTest, AStrokeALoadsHoldLeftOutIsOnHisBoardOnceTheLoadEnds) {
+  QTemporaryDir dir;
+  const std::string url = AManualOfAHeldHost(dir);
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWith88SeatedNowhere(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  CommandManager* commands = CommandManager::GetInstance();
+  ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+  ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+      << "the load waits for its host";
+  ASSERT_NO_FATAL_FAILURE(FloodUnderHisId(&flooder, window, 1100));
+  const int64_t heard = window->sync.HeardCount();
+  const size_t held = commands->HeldMessageCount();
+  peer.SendText(StrokeOf(0.1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard; }, 20000));
+  ASSERT_EQ(commands->HeldMessageCount(), held) << "past his share of the load's hold";
+  TheHeldHostAnswers();
+  (void)QTest::qWaitFor([&] { return !commands->IsHoldingIncoming(); }, 60000);
+  EXPECT_TRUE(AdvanceUntil([&] { return StrokeShown(window, 0.1) && !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(40)))
+      << "his stroke, once the load ended";
+  KeepTheBoardIfAsked();
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_TRUE(StrokeShown(window, 0.1)) << "his stroke";
+    EXPECT_EQ(Board(window->Window())->GoStoneColourAt(1, 2), 0) << "the manual's stone";
+  });
+}
+
+// While his window's rebuild after a cut waits for a manual the record loads (its host
+// slow, or never answering), a member floods 1,100 messages under 88's id past his share of
+// the hold, and 88 draws a stroke: the record that came holds neither. Once the manual came
+// (or its time ran out) the rebuild ends and his window syncs once more, whose record has
+// the stroke: it is on his board then, and at the next rebuild; that sync does not wait
+// again for the manual the first could not fetch. (Left out past his share after the
+// record came, it was off his board until some later rebuild, at the least.)
+class ClassroomSyncMoreTest : public ClassroomSeedTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClassroomSyncMoreTest, AStrokeTheHoldLeftOutAfterItsRecordCameIsOnHisBoardAfterOneSyncMore) {
+  const bool hostAnswers = GetParam();
+  QTemporaryDir dir;
+  const std::string url = AManualOfAHeldHost(dir);
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWith88SeatedNowhere(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  CommandManager* commands = CommandManager::GetInstance();
+  ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+  ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+      << "the load waits for its host";
+  Cut();
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kRebuilding; },
+                           nbase::TimeDelta::FromSeconds(30)))
+      << "the rebuild waits for the manual";
+  ASSERT_NO_FATAL_FAILURE(FloodUnderHisId(&flooder, window, 1100));
+  const int64_t heard = window->sync.HeardCount();
+  const size_t held = window->sync.HeldCount();
+  peer.SendText(StrokeOf(0.1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard; }, 20000));
+  ASSERT_EQ(window->sync.HeldCount(), held) << "past his share of the hold";
+  const int syncs = window->syncsAgain;
+  if (hostAnswers) {
+    TheHeldHostAnswers();
+  } else {
+    ASSERT_TRUE(AdvanceUntil([&] { return window->syncsAgain > syncs; },
+                             nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds + 5)))
+        << "the manual's time ran out";
+  }
+  // (within the sync's mark and its record, no manual's time)
+  EXPECT_TRUE(AdvanceUntil([&] { return StrokeShown(window, 0.1) && !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(hostAnswers ? 40 : ClassRoomWindow::kSyncMarkWaitSeconds)))
+      << "his stroke, after one sync more";
+  KeepTheBoardIfAsked();
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_TRUE(StrokeShown(window, 0.1)) << "his stroke";
+    EXPECT_EQ(window->syncsAgain, syncs + 1) << "once";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Manuals, ClassroomSyncMoreTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ItsHostAnswers" : "ItsHostNeverAnswers");
+                         });
 
 // His stone reaches the room while its echo is held; the link dies before the echo comes.
 // On the new connection nothing he sends reaches the room (no mark of it is ever heard),
@@ -592,10 +728,10 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedNowhereAheadOfAnUnreadCopyOfACle
   // The sync's mark waits at the service while the room goes on.
   Socket("holdsend");
   Back();
-  const size_t held = window->sync.HeldCount();
+  const int64_t heard = window->sync.HeardCount();
   ASSERT_NO_FATAL_FAILURE(
       sendAndRelay({beat, stone("88", 4, 6), stone("89", 8, 0), beat, clear, stone("88", 6, 18)}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() >= held + 6; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + 6; }, 20000));
   ASSERT_NO_FATAL_FAILURE(sendAndRelay({"\xEF\xBB\xBF" + clear}));
   ASSERT_TRUE(window->IsSyncing());
   Socket("releasesend");

@@ -66,7 +66,9 @@
 //       (a new board, a manual that came and the lesson's start take them away);
 //   I2  nothing a seat does not allow is on his boards, save the one exception: a stone or
 //       a duel's move no seated student sent, sent into a gap, that a seated student could
-//       have sent there (the rebuild cannot tell the two apart without a sender); each is
+//       have sent there (the rebuild cannot tell the two apart without a sender), a duel's
+//       only until the seated player of its side is heard (not in a gap) moving that side
+//       while it stands as the board's last entry, which judges it out; each is
 //       counted by kind, and an honest lesson has none. The truth takes such a move by that
 //       verdict of its own, not by what the window did (where the window refused one, see
 //       kGapMovesTheWindowRefusesAreAKnownFault);
@@ -95,8 +97,9 @@
 //       kGapMovesTheWindowRefusesAreAKnownFault, kHandBeforeTheMemberEntryIsAKnownFault,
 //       kWordGivenToItsSpeakerIsAKnownFault.)
 //   I7  a stroke a student drew while his window held the room (after a flood under ids
-//       the room does not know) is on his board once the room is at rest, where the room
-//       relayed nothing after it that may take strokes away.
+//       the room does not know, and in some lessons under his own id past his share of the
+//       hold) is on his board once the room is at rest, where the room relayed nothing
+//       after it that may take strokes away.
 // The lesson's state is judged so after every rebuild, before a cut that may close the room
 // (one ending just before 60 s too) and at the lesson's end; a lesson whose room closed is
 // judged again as it closed, what his window showed at its reconnect countdown's last tick
@@ -110,7 +113,9 @@
 // of them also while his window is off the room.
 // Each lesson prints the hard cases it met ("[case]"), the exceptions by kind, what they cost
 // the seated students by kind ("[exception cost]": a seated student's own duel move refused
-// since a gap move taken under the exception turned the turn) and the known faults counted.
+// since a gap move taken under the exception turned the turn, where both lay in gaps), the
+// gap moves his own move heard with his id judged out ("[exception judged out]") and the
+// known faults counted.
 // A step's draws come from numbers of their own, keyed by the seed, the draw's site and the
 // lesson's step (StepRng), never from how many numbers were drawn while the window got
 // somewhere; and the clock moves on only from a window that stands still: what it does over
@@ -134,6 +139,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QApplication>
+#include <QScrollArea>
 #include <QElapsedTimer>
 #include <QComboBox>
 #include <QDir>
@@ -169,6 +175,7 @@
 #include "classroom/panels/class_student_item_form_ex.h"
 #include "classroom/panels/classroom_bottom_bar_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "lesson/class_online_agora_out_toast.h"
 #include "lesson/forms/class_online_msg_box.h"
@@ -975,6 +982,27 @@ const uint64_t kLaterFailedSeeds[] = {
     // ... and a step of his to the last move that never reached the room (row 100 too, with
     // steps clicked more often).
     20002247,  // I3 his clicks of "a step 0 -1": 2 made, 1 in the room from his window
+    // What a hold leaves out past a share keeps its sender, and a rebuild takes the record's
+    // copy by his verdict: one a live load left out was judged at a later rebuild by the seat
+    // its sender held then, not where the room took it; and one left out while the rebuild
+    // waited for its manuals lay past the record, which a sync more now brings.
+    3000111,  // I7 a stroke left out of the hold while the rebuild waited for a manual, not on his board
+    3000121,  // I1, I2 an unseated student's stone a live load's hold left out, taken at a later rebuild by his seat then
+    3000125,  // I1, I2 the same
+    // A duel's gap move of no one's, judged out by the seated player's own move of its side:
+    // the truth judged it out only for a move in turn as the players knew it, where the
+    // window judges it out for any (an honest client plays only in turn); and a flood of
+    // clears left out of a sync's hold after its record brought one sync more, which waited
+    // for the lesson's dead manual again (nothing of a clear is taken from a member: no sync).
+    3000134,  // I1, I2 a seated student's move out of turn after a member's gap move of his side
+    3000352,  // I4 a sync more after a flood of clears left out of the hold
+    // A seated player's own gap move, judged out by his later move out of turn (the window
+    // cannot tell it from a member's): the truth now judges it out so too, a cost of the
+    // trade; and a sync more after a gap move judged out waited again for the dead manual
+    // the sync before it had waited out.
+    3000524,  // I1, I2 his own gap move judged out by his move out of turn
+    3000595,  // I1, I2 the same
+    3000625,  // I4 a sync more after a gap move judged out, the lesson's manual never answering
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -1012,6 +1040,8 @@ struct Verdict {
   LessonTrace trace;
   // What the named exception cost the seated students, by kind (from the last check).
   std::map<std::string, int> costKinds;
+  // The gap moves taken under it that a seated player's own move judged out then.
+  int judgedOut = 0;
   // What an honest student lost where the program leaves it out by design, by kind.
   std::map<std::string, int> lossKinds;
   // Moves the named exception's trade takes that his window refused, by kind (from the last
@@ -1212,6 +1242,7 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     for (const std::string& e : v.exceptions) std::cout << "[exception] " << e << "\n";
     for (const auto& k : v.exceptionKinds) std::cout << "[exception kind] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.costKinds) std::cout << "[exception cost] " << k.first << ": " << k.second << "\n";
+    if (v.judgedOut > 0) std::cout << "[exception judged out] " << v.judgedOut << "\n";
     for (const auto& k : v.lossKinds) std::cout << "[loss] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.knownFaults) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.refusedKinds) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
@@ -2381,6 +2412,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     QCoreApplication::sendPostedEvents();
     return reaches;
   };
+  // The student list closed as he closes it once he picked from it: his click beside it, on
+  // the room's right bar (a press on the room closes it, and the room takes the focus back).
+  // A list left open would close at his next press on the room anyway, and one his click on
+  // the other seat's add button opens then might go with the room's focus coming back.
+  auto closeStudentList = [&] {
+    ClassroomStuSelectFormEx* list = window->studentSelectPopup;
+    if (!list || !list->isVisible()) return true;
+    QWidget* beside = window->rightBar ? window->rightBar->findChild<QScrollArea*>("scrollArea") : nullptr;
+    if (!beside) return false;
+    clickWhereShown(beside, QPoint(beside->width() / 2, beside->height() - 10));
+    return QTest::qWaitFor([&] { return !list->isVisible() && QApplication::activeWindow() == window->Window(); },
+                           5000);
+  };
   auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
   if (!start || !QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000)) {
     fail("setup: the class button is not there");
@@ -2423,6 +2467,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const PeerBaseInfo& seat = top ? window->goSeatPanel->top_seat() : window->goSeatPanel->bottom_seat();
     if (seat.accId != m.second.account) {
       fail("setup: " + m.second.account + " did not take his seat");
+      return verdict;
+    }    if (!closeStudentList()) {
+      fail("setup: his click beside the student list left it open");
       return verdict;
     }
   }
@@ -2666,6 +2713,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       fail("I6 his click on " + account + "'s tile in the student list lands elsewhere");
       return true;
     }
+    if (!closeStudentList()) fail("I6 his click beside the student list left it open");
     owe("seat " + account + " 1 1");
     seatCommandsClicked.push_back({account, 1, 1});
     seatHolder[1] = account;
@@ -3216,6 +3264,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                   << m.second.speaking << "\n";
     }
     verdict.costKinds = truth.Costs();
+    verdict.judgedOut = truth.JudgedOut();
     // The window's refusals of moves the trade takes, by kind, as the last check saw them.
     for (const auto& r : truth.RefusedByWindow()) verdict.refusedKinds[r.first] = r.second;
     // I6: the seats, the hands and the duel's state, whole. His seat panel shows the seats
@@ -3592,7 +3641,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     bool held = false;          // sent while his window synced
     // His share and the whole bound of the hold had room for it however the window held
     // what came before it: not so after a flood under his own id (or in all past the bound)
-    // since the room was last at rest, which leaves his other messages out by design.
+    // since the room was last at rest, which leaves it out of the hold (the record has it).
     bool roomInTheHold = true;
   };
   std::vector<OwedStroke> owedStrokes;
@@ -3649,16 +3698,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
             fprintf(stderr, "[sim]   ends %d,%d flags %d\n", entry.unit->LastPoint().x(), entry.unit->LastPoint().y(),
                     int(entry.flags));
       }
-      if (!owed.roomInTheHold) {
-        // Not owed: a flood under his id (or floods under four shares) left his share or
-        // the bound no room. A stroke lost so is a loss of his by design, counted.
-        cutCase("a stroke after a flood under his id (or past the hold's bound) left unjudged");
-        if (!shown) ++verdict.lossKinds["a student's stroke left out of the hold after a flood under his id"];
-        continue;
-      }
+      // Owed all the same where a flood under his id (or floods under four shares) left his
+      // share or the bound no room: the hold left it out, the record holds it.
+      if (!owed.roomInTheHold) cutCase("a stroke after a flood under his id (or past the hold's bound) judged");
       if (!shown)
         fail("I7 " + when + ": the student's stroke drawn " + (owed.held ? "while his window synced" : "as he came back") +
-             ", after a flood under made-up ids, is not on his board");
+             ", after a flood under made-up ids" + (owed.roomInTheHold ? "" : " and under his id") +
+             ", is not on his board");
       cutCase(owed.held ? "a stroke drawn during a sync after a flood under made-up ids judged"
                         : "a stroke drawn after a flood under made-up ids judged");
     }

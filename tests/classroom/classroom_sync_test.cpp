@@ -21,6 +21,16 @@ namespace {
 
 using classroom_record::PlaceSource;
 
+// The rebuild's plan, which must keep every invariant the sync states.
+ClassroomSync::Plan CheckedPlan(ClassroomSync& sync, const std::vector<std::string>& recorded,
+                                const HeardPlaces& heard, const std::vector<std::string>& ownKept,
+                                bool fetched, const ClassroomSync::TakenOf& takenOf = nullptr) {
+  ClassroomSync::Plan plan = sync.PlanRebuild(recorded, heard, ownKept, fetched, takenOf);
+  const std::vector<std::string> faults = sync.PlanFaults(plan, recorded, heard);
+  for (const std::string& fault : faults) ADD_FAILURE() << "the plan: " << fault;
+  return plan;
+}
+
 // The room, the service's record of it and the teacher's window. A payload that starts
 // with 'R' is one the window's gate refuses whole. The window's marks are drawn, kept and
 // recognised by the command store itself (on a scripted channel that echoes): a message is
@@ -125,7 +135,7 @@ class SyncRoom {
   // The rebuild's plan, noted as the window notes it when the record comes (a loss may end
   // the rebuild before it is over).
   ClassroomSync::Plan Plan(bool fetched = true, const ClassroomSync::TakenOf& takenOf = nullptr) {
-    const ClassroomSync::Plan plan = sync.PlanRebuild(fetched ? record : std::vector<std::string>(),
+    const ClassroomSync::Plan plan = CheckedPlan(sync, fetched ? record : std::vector<std::string>(),
                                                       heard, unechoed, fetched, takenOf);
     // As the window notes them: what the rebuild found at the places of messages held on an
     // earlier connection of the sync.
@@ -167,7 +177,8 @@ class SyncRoom {
     ClassroomSync::Claim claim;
     claim.own = his;
     claim.hold.share = his ? "teacher" : "member";
-    sync.Hear(&message, true, false, &claim);
+    if (sync.Hear(&message, true, false, &claim) == ClassroomSync::Heard::kLive)
+      TakeLive(message.position, message.payload, his);
   }
   // Places as letters: B before the window, H heard, O own, U unknown, K held, J judged.
   static std::string Letters(const std::vector<classroom_record::RecordPlace>& places) {
@@ -469,9 +480,9 @@ TEST(ClassroomSyncTest, TwoDropsCloseTogetherHoldOnlyTheLastConnection) {
   room.Mark(true);
   // What was held on the first connection is taken at its record places as its senders'
   // gate takes it; the gap's message, whose sender is not known, by its commands alone.
-  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+  const ClassroomSync::Plan plan = CheckedPlan(room.sync,
       room.record, room.heard, room.unechoed, true,
-      [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+      [](const HeardLessonMessage& m, bool) { return "taken " + m.payload; });
   EXPECT_EQ(SyncRoom::Letters(plan.view.places), "HHHOUJJJUKK");
   ASSERT_EQ(plan.view.judged.size(), 3u);
   EXPECT_EQ(plan.view.judged[0], (std::pair<std::string, std::string>{"h1", "taken h1"}));
@@ -498,8 +509,8 @@ TEST(ClassroomSyncTest, ACopyOfHisMessageHeldBeforeASecondDropIsAMembers) {
   room.Mark(true);
   const size_t genuine = static_cast<size_t>(
       std::find(room.record.begin(), room.record.end(), "own-board") - room.record.begin());
-  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
-      room.record, room.heard, room.unechoed, true, [](const HeardLessonMessage& m) {
+  const ClassroomSync::Plan plan = CheckedPlan(room.sync,
+      room.record, room.heard, room.unechoed, true, [](const HeardLessonMessage& m, bool) {
         return m.fromPeer == 0 ? m.payload : "a member's " + m.payload;
       });
   ASSERT_LT(genuine, plan.view.places.size());
@@ -562,7 +573,7 @@ TEST(ClassroomSyncTest, CopiesOfHisMessageHeldWithItAreAMembers) {
     room.Send("s1");
     room.Reconnect();
     for (int i = 0; i < 3; ++i) room.SendUnderHisId("own-load", sent);
-    room.sync.PlanRebuild(room.record, room.heard, std::vector<std::string>(sent, "own-load"), true);
+    CheckedPlan(room.sync, room.record, room.heard, std::vector<std::string>(sent, "own-load"), true);
     int his = 0, members = 0;
     for (const ClassroomSync::Held& held : room.sync.FinishRebuild()) {
       if (held.message.payload != "own-load") continue;
@@ -596,9 +607,9 @@ TEST(ClassroomSyncTest, APlaceNeverCountedAfterTheLastMarkMovesNothingAfterIt) {
     room.Send("hb");
     const size_t clear = room.record.size() - 3;
     room.Reconnect();
-    const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+    const ClassroomSync::Plan plan = CheckedPlan(room.sync,
         room.record, room.heard, room.unechoed, true,
-        [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+        [](const HeardLessonMessage& m, bool) { return "taken " + m.payload; });
     room.ExpectHeardPlacesTrue(plan.view.places);
     const auto& places = plan.view.places;
     ASSERT_GT(places.size(), clear + 2);
@@ -648,7 +659,7 @@ TEST(ClassroomSyncTest, WhatWasHeldIsFoundInTheRecordWithoutTheSyncsMark) {
     } else {
       ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
     }
-    const ClassroomSync::Plan plan = room.sync.PlanRebuild(served, room.heard, room.unechoed, true);
+    const ClassroomSync::Plan plan = CheckedPlan(room.sync, served, room.heard, room.unechoed, true);
     const std::string letters = SyncRoom::Letters(plan.view.places).substr(gap);
     EXPECT_EQ(letters, way == kEchoLost ? "UUKKK" : "UUKK");
     const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
@@ -739,7 +750,7 @@ TEST(ClassroomSyncTest, AMembersCopyOfTheGapsLastMessageHeardFirstLeavesTheGenui
     if (c.order == kCopyThenMark) markRecorded();
     ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
     const ClassroomSync::Plan plan =
-        room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+        CheckedPlan(room.sync, room.record, room.heard, room.unechoed, true);
     EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(gap), c.letters);
     const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
     ASSERT_EQ(held.size(), 1u) << "the copy, taken once with its sender";
@@ -786,7 +797,7 @@ TEST(ClassroomSyncTest, WhatTheNewConnectionHeardThatTheRecordLacksThereMovesNoP
       room.HearAgain(room.record.size() - 1, false);
     }
     room.Mark(true);
-    const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+    const ClassroomSync::Plan plan = CheckedPlan(room.sync, room.record, room.heard, room.unechoed, true);
     EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(from), c.letters);
     room.ExpectHeardPlacesTrue(plan.view.places);
   }
@@ -992,9 +1003,9 @@ TEST(ClassroomSyncTest, AStoneHeldOnASyncASecondCutEndedAfterAnUnanchoredEntryIs
   room.Send("gap2");
   room.Back();
   room.Mark(true);
-  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+  const ClassroomSync::Plan plan = CheckedPlan(room.sync,
       room.record, room.heard, room.unechoed, true,
-      [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+      [](const HeardLessonMessage& m, bool) { return "taken " + m.payload; });
   EXPECT_EQ(SyncRoom::Letters(plan.view.places), "BHUJUK");
   room.ExpectHeardPlacesTrue(plan.view.places);
   ASSERT_EQ(plan.view.judged.size(), 1u);
@@ -1057,7 +1068,7 @@ TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEver
     room.Send(c.after == kNothing ? "own-stone" : "gap2");
     room.Back();
     room.Mark(true);
-    auto takenOf = [](const HeardLessonMessage& m) { return m.fromPeer == 0 ? m.payload : std::string(); };
+    auto takenOf = [](const HeardLessonMessage& m, bool) { return m.fromPeer == 0 ? m.payload : std::string(); };
     if (c.after == kNothing) {
       room.Plan(true, takenOf);
       room.Reconnect();  // before the rebuild ended
@@ -1099,8 +1110,10 @@ TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEver
 
 // The alignment before a connection's first anchor, on records of one letter a place (the
 // anchor right after them, then what the record holds after it): heard letters, '*' after
-// one for the teacher's own, '?' for a place whose message is not known; bytes heard on an
-// earlier connection too are named.
+// one for the teacher's own, '+' after that for one of his not heard back until now, '?'
+// for a place whose message is not known; bytes heard on an earlier connection too are
+// named; his places never heard back (`his`) and his messages' first copies (`hisFirst`) as
+// digits. A letter heard after the same letter holds it again.
 TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBackFromIt) {
   const struct {
     const char* name;
@@ -1110,34 +1123,45 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
     int64_t lastGiven;
     int64_t first;        // the place of the connection's first
     const char* placed;   // per heard letter its place, '-' none
+    const char* late = "";   // per heard letter the place it was handed late for, '-' none
     const char* after = "";  // the record after the anchor
     const char* next = "";   // what was heard next after the anchor ("" nothing)
+    const char* his = "";
+    const char* hisFirst = "";
   } cases[] = {
       {"all read", "abXY", "XY", "", -1, 2, "23"},
       {"his late echo", "aOg", "O*", "", -1, 3, "-"},
-      {"twice in a row", "aX", "XX", "", -1, 1, "-1"},
+      // A copy handed twice comes after its first: the first keeps the place.
+      {"twice in a row", "aX", "XX", "", -1, 1, "1-"},
       {"twice with one between", "sXY", "XYX", "", -1, 1, "12-"},
       {"handed again from an earlier connection", "Xg", "X", "X", -1, 2, "-"},
       {"an envelope read otherwise", "gZ", "W", "", -1, 1, "1"},
       {"not known", "gab", "?b", "", -1, 1, "12"},
       {"places given before", "abc", "Qbc", "", 0, 0, "012"},
       // The anchor's echo late: what the room relayed after it was heard before it.
-      {"heard ahead of the late anchor", "aH", "S", "", -1, 2, "3", "S"},
-      {"two heard ahead of it", "xa", "aST", "", -1, 1, "134", "ST"},
-      {"the record's own before it reads", "aS", "S", "", -1, 1, "1", "S"},
-      {"ahead, but what came before reads nowhere", "xH", "QS", "", -1, 0, "01", "S"},
-      {"ahead, what was heard next after them", "aH", "S", "", -1, 2, "3", "ST", "T"},
-      {"what was heard next reads right after the anchor", "aH", "S", "", -1, 1, "1", "S", "S"},
-      // A place the service took as a message and the window as none (an envelope read
-      // two ways) right before the anchor: passed over, the equal heartbeats and the hand
-      // heard before it keep their places.
-      {"a place never heard behind equal heartbeats", "sHHHR", "sHHH", "", -1, 0, "0123"},
-      {"a hand heard before too, behind them", "sKHHR", "sKHH", "K", -1, 0, "0123"},
-      {"two places never heard", "sHHRR", "sHH", "", -1, 0, "012"},
-      // Such a place with the bytes of a message heard before on the connection (its copy
-      // the window read): passed over all the same, so that neither the stones nor the
-      // heartbeats before it are pushed a place back, nor the connection's first after them.
-      {"a copy more of bytes heard before it", "xHabHRSR", "HabHRS", "", -1, 1, "123456"},
+      {"heard ahead of the late anchor", "aH", "S", "", -1, 2, "3", "", "S"},
+      {"two heard ahead of it", "xa", "aST", "", -1, 1, "134", "", "ST"},
+      {"the record's own before it reads", "aS", "S", "", -1, 1, "1", "", "S"},
+      {"ahead, but what came before reads nowhere", "xH", "QS", "", -1, 0, "01", "", "S"},
+      {"ahead, what was heard next after them", "aH", "S", "", -1, 2, "3", "", "ST", "T"},
+      {"what was heard next reads right after the anchor", "aH", "S", "", -1, 1, "1", "", "S", "S"},
+      // In flight when the link died, handed late on this connection: it is its own place
+      // and moves no other; what lies between it and the anchor is the gap's.
+      {"in flight, the gap's message after it", "Mg", "M", "", -1, 2, "-", "0"},
+      {"two in flight", "ABg", "AB", "", -1, 3, "--", "01"},
+      {"in flight, then what came after the cut", "Mgx", "Mx", "", -1, 2, "-2", "0-"},
+      // A place the service took as a message and the window as none (an envelope read two
+      // ways) right before the anchor reads so too: what was heard before it moves no place,
+      // each its own place's, and heartbeats heard again hold none.
+      {"a place never heard behind equal heartbeats", "sHHHR", "sHHH", "", -1, 5, "----", "03--"},
+      {"a hand heard before too, behind them", "sKHHR", "sKHH", "K", -1, 5, "----", "0-3-"},
+      {"two places never heard", "sHHRR", "sHH", "", -1, 5, "---", "02-"},
+      {"a copy more of bytes heard before it", "xHabHRSR", "HabHRS", "", -1, 7, "----7-", "123--6"},
+      // His places never heard back (a mark whose echo was lost, his message's) hold none of
+      // what was heard; his echo holds only his message's first copy.
+      {"his mark between what was heard", "gsMc", "sc", "", -1, 1, "13", "", "", "", "2"},
+      {"his echo at a member's later copy of it", "OgO", "O*+", "", -1, 3, "-", "", "", "", "0", "0"},
+      {"his echo at his message's place", "gO", "O*+", "", -1, 1, "1", "", "", "", "1", "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1149,29 +1173,132 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
     std::string plain;
     for (size_t i = 0; i < letters.size(); ++i) {
       classroom_alignment::HeardAt at;
-      at.known = letters[i] != '?';
-      at.digest = HeardPlaces::Digest(std::string(1, letters[i]));
+      const char letter = letters[i];
+      at.known = letter != '?';
+      at.digest = HeardPlaces::Digest(std::string(1, letter));
       at.own = i + 1 < letters.size() && letters[i + 1] == '*';
       if (at.own) ++i;
+      at.unechoed = at.own && i + 1 < letters.size() && letters[i + 1] == '+';
+      if (at.unechoed) ++i;
+      at.again = at.known && (plain.find(letter) != std::string::npos ||
+                              std::string(c.heardEarlier).find(letter) != std::string::npos);
       heard.push_back(at);
-      plain += letters[i - (at.own ? 1 : 0)];
+      plain += letter;
     }
-    for (size_t i = 0; i < heard.size(); ++i)
-      heard[i].again = heard[i].known && (std::count(plain.begin(), plain.end(), plain[i]) > 1 ||
-                                          std::string(c.heardEarlier).find(plain[i]) != std::string::npos);
+    auto places = [](const char* digits) {
+      std::vector<int64_t> out;
+      for (const char* d = digits; *d; ++d) out.push_back(*d - '0');
+      return out;
+    };
     std::vector<std::pair<size_t, int64_t>> placed;
     std::vector<size_t> aside;
+    std::vector<std::pair<size_t, int64_t>> late;
     const int64_t anchor = static_cast<int64_t>(std::strlen(c.record));
     classroom_alignment::HeardAt next;
     next.known = *c.next != 0;
     next.digest = HeardPlaces::Digest(c.next);
-    EXPECT_EQ(classroom_alignment::AlignBeforeAnchor(record, c.lastGiven, anchor, heard, &placed, &aside, next),
+    EXPECT_EQ(classroom_alignment::AlignBeforeAnchor(record, c.lastGiven, anchor, heard, &placed, &aside, next,
+                                                     places(c.his), &late, places(c.hisFirst)),
               c.first);
     std::string got(heard.size(), '-');
     for (const auto& at : placed) got[at.first] = static_cast<char>('0' + at.second);
     EXPECT_EQ(got, c.placed);
-    EXPECT_EQ(aside.size() + placed.size(), heard.size()) << "each heard message once";
+    std::string gotLate(heard.size(), '-');
+    for (const auto& at : late) gotLate[at.first] = static_cast<char>('0' + at.second);
+    EXPECT_EQ(gotLate, *c.late ? std::string(c.late) : std::string(heard.size(), '-'));
+    EXPECT_EQ(aside.size() + placed.size() + late.size(), heard.size()) << "each heard message once";
   }
+}
+
+// Between two marks of a connection the record holds a place the window read as none (an
+// envelope read two ways): the places there count apart, and each message heard there is
+// found where the record holds its bytes, not one for one from the first mark. (Placed one
+// for one, the stone heard after the unread place took that place, and its own was judged
+// as no one's.)
+TEST(ClassroomSyncStepsTest, BetweenTwoMarksCountedApartEachHeardMessageHoldsItsBytesPlace) {
+  SyncRoom room;
+  room.Enter();
+  room.Mark();
+  room.Send("s1");
+  room.Unread("Rclear");
+  room.Send("stone");
+  room.Mark();
+  room.Reconnect();
+  const auto places = room.Rebuild();
+  room.ExpectHeardPlacesTrue(places);
+  const size_t stone = static_cast<size_t>(
+      std::find(room.record.begin(), room.record.end(), "stone") - room.record.begin());
+  ASSERT_LT(stone, places.size());
+  EXPECT_EQ(places[stone].source, PlaceSource::kHeard);
+  EXPECT_EQ(places[stone - 1].source, PlaceSource::kUnknown) << "the place read as none";
+}
+
+// His two messages alike (the sync is checked without the token his window adds to each):
+// the first heard live as the last place before the cut, the second's echo lost in it. The
+// resend weighs what came after that last place: the second is found at its own place,
+// taken whole, and not sent again. (Taken from one place early, the gap's start matched the
+// first again: the second was judged by its commands and lost, and not sent again either.)
+TEST(ClassroomSyncStepsTest, HisMessageAlikeTheLastTakenLiveIsFoundAfterIt) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.Send("own-clear", true);
+  room.CutAfterSendingOwn("own-clear");
+  room.Back();
+  room.Mark(true);
+  const auto places = room.Rebuild();
+  ASSERT_EQ(places.size(), room.record.size());
+  const size_t second = room.record.size() - 2;
+  ASSERT_EQ(room.record[second], "own-clear");
+  EXPECT_EQ(places[second].source, PlaceSource::kOwn) << "his second, its echo lost";
+  EXPECT_EQ(places[second - 1].source, PlaceSource::kHeard) << "his first, heard";
+  size_t resent = 0;
+  for (const std::string& payload : room.lastPlan.recordedSinceCut) resent += payload == "own-clear";
+  EXPECT_EQ(resent, 1u) << "the resend finds the second where the record has it, once";
+}
+
+// A record that lacks a mark the window heard in the middle of a connection (a record cut
+// where the service served it) still anchors the connection at its marks after it: what was
+// heard after them keeps its places. (The anchors ended at the first mark the record lacked:
+// the connection was placed by its bytes from its first place, and a student's byte copy
+// heard after the later mark took the stone's place before it.)
+TEST(ClassroomSyncStepsTest, AMarkTheRecordLacksEndsNoAnchors) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  const std::string lacking = room.Mark();
+  room.Send("stone");
+  room.Unread("stone");  // a member's copy the window read as none
+  room.Mark();
+  room.Send("stone");    // heard: a byte copy of it
+  const auto gone = std::find(room.record.begin(), room.record.end(), lacking);
+  room.truth.erase(room.truth.begin() + (gone - room.record.begin()));
+  room.record.erase(gone);
+  room.Reconnect();
+  const auto places = room.Rebuild();
+  room.ExpectHeardPlacesTrue(places);
+}
+
+// A student's stone handed twice to the teacher's window while live, at the end of that
+// connection; after the cut a member's byte copy of it is heard on the next connection after
+// its mark. The first connection's places end where the next one's mark stands, and its
+// second copy holds none: the copy keeps its own place, held. (The second copy took the
+// copy's place, beyond the next connection's mark.)
+TEST(ClassroomSyncStepsTest, AConnectionsLastPlacesEndBeforeTheNextOnesMark) {
+  SyncRoom room;
+  room.Enter();
+  room.Mark();
+  room.Send("stone");
+  room.HearAgain(room.record.size() - 1, false);  // handed twice, taken live twice
+  room.Cut();
+  room.Back();
+  room.Mark(true);
+  room.Send("stone");  // a member's byte copy of it, held
+  const size_t copy = room.record.size() - 1;
+  const auto places = room.Rebuild();
+  ASSERT_LT(copy, places.size());
+  EXPECT_EQ(places[copy].source, PlaceSource::kHeld) << "the copy, held";
+  room.ExpectHeardPlacesTrue(places);
 }
 
 // A mark's first copy in the record is its place; a mark the record lacks has none.
@@ -1208,7 +1335,9 @@ TEST(ClassroomSyncTest, AFloodWhileSyncingLeavesTheOtherMembersTheirShare) {
 // his hand, more than once: his last hand is held past his share and the bound, each one
 // it replaced comes back to be taken in nothing, and no flood of his hands holds more than
 // one. Hands heard while the rebuild runs replace those held before it alike. (His hand
-// fell out of the hold with the flood: after the rebuild it showed as it was before.)
+// fell out of the hold with the flood: after the rebuild it showed as it was before. And a
+// second copy of his hand took the place of the one kept, and the rebuild set it aside as a
+// copy: his raised hand was never shown.)
 TEST(ClassroomSyncTest, AFloodUnderAStudentsIdLeavesHisLastHandHeld) {
   const struct Row {
     const char* name;
@@ -1218,6 +1347,7 @@ TEST(ClassroomSyncTest, AFloodUnderAStudentsIdLeavesHisLastHandHeld) {
       {"one hand", {"raise"}, 1},
       {"raised then lowered", {"raise", "lower"}, 2},
       {"raised, lowered, raised again", {"raise", "lower", "raise2"}, 3},
+      {"raised, the same hand again (handed twice), lowered", {"raise", "raise", "lower"}, 3},
       {"lowered while the rebuild runs", {"raise", "lower"}, 1},
       {"a flood of his hands", std::vector<std::string>(20000, "raise"), 10000},
   };
@@ -1249,15 +1379,20 @@ TEST(ClassroomSyncTest, AFloodUnderAStudentsIdLeavesHisLastHandHeld) {
       for (const char* id : {"101", "102", "103", "104"}) hear(id, "Rflood", false);
     ASSERT_EQ(hear("101", "Rflood", false), ClassroomSync::Heard::kLeftOut);
     const size_t full = sync.HeldCount();
+    // Each hand kept replaces the one before it; the same hand again (a copy handed twice, or
+    // sent again) leaves the one kept as it is, and is left out.
     std::vector<int64_t> handAt;
+    std::string kept;
     HeardPlaces heard;
     for (size_t i = 0; i < hands.size(); ++i) {
-      if (i == row.beforePlan) sync.PlanRebuild({}, heard, {}, false);
-      EXPECT_EQ(hear("101", hands[i], true), ClassroomSync::Heard::kHeld) << i;
-      handAt.push_back(last);
+      if (i == row.beforePlan) CheckedPlan(sync, {}, heard, {}, false);
+      const bool again = hands[i] == kept;
+      EXPECT_EQ(hear("101", hands[i], true), again ? ClassroomSync::Heard::kLeftOut : ClassroomSync::Heard::kHeld) << i;
+      if (!again) handAt.push_back(last);
+      kept = hands[i];
       EXPECT_EQ(sync.HeldCount(), full + 1) << i;
     }
-    if (row.beforePlan == hands.size()) sync.PlanRebuild({}, heard, {}, false);
+    if (row.beforePlan == hands.size()) CheckedPlan(sync, {}, heard, {}, false);
     EXPECT_EQ(replaced, std::vector<int64_t>(handAt.begin(), handAt.end() - 1));
     std::vector<std::string> takenHands;
     for (const ClassroomSync::Held& held : sync.FinishRebuild())
@@ -1282,7 +1417,7 @@ TEST(ClassroomSyncTest, AHeldCopyOfHisMessageTheRecordHoldsBeforeTheHoldIsAMembe
     room.Back();
     room.Mark(true);
     room.SendUnderHisId("own-board", 1);
-    const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+    const ClassroomSync::Plan plan = CheckedPlan(room.sync, room.record, room.heard, room.unechoed, true);
     const size_t genuine = static_cast<size_t>(
         std::find(room.record.begin(), room.record.end(), "own-board") - room.record.begin());
     ASSERT_LT(genuine, plan.view.places.size());
@@ -1308,7 +1443,7 @@ TEST(ClassroomSyncTest, AFloodUnderHisIdLeavesHisOwnMessageHeld) {
   for (size_t i = 0; i < share + 10; ++i) room.SendUnderHisId("Rflood", 0);
   room.SendIntoCut("own-stone");
   room.SendUnderHisId("own-stone", 1);
-  room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+  CheckedPlan(room.sync, room.record, room.heard, room.unechoed, true);
   int his = 0, floods = 0;
   for (const ClassroomSync::Held& held : room.sync.FinishRebuild()) {
     if (held.message.payload == "own-stone" && held.message.fromPeer == 0) ++his;

@@ -76,6 +76,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(studentPage);
   KMV_WINDOW_MEMBER(studentPageType);
   KMV_WINDOW_MEMBER(sync);
+  KMV_WINDOW_MEMBER(syncsAgain);
   KMV_WINDOW_MEMBER(syncToast);
   KMV_WINDOW_MEMBER(teacherPage);
   KMV_WINDOW_MEMBER(teacherPageType);

@@ -1063,6 +1063,41 @@ TEST_F(CommandManagerTest, APartRefusalPastTheBoundIsTakenInNothing) {
   EXPECT_LT(keptWhole, messages) << "the bound was reached";
 }
 
+// What a hold left out keeps of its sender until something takes the place: noted in heard
+// order (a flood's notes among the places taken since), each note goes when its place is
+// noted heard again, a late note of an earlier place finds its place, and the list made anew
+// as the notes go keeps every one not taken, its sender whole.
+TEST(HeardPlacesTest, ALeftOutSenderStaysUntilItsPlaceIsTakenAndNoOtherGoesWithIt) {
+  HeardPlaces heard;
+  const int64_t kFlood = 3000;
+  for (int64_t p = 0; p < kFlood; ++p) {
+    heard.NoteHeard(p, "m" + std::to_string(p), false);
+    heard.NoteTaken(p, std::string());
+    if (p % 3 != 0) heard.NoteLeftOutSender(p, 1000 + p);
+  }
+  heard.NoteLeftOutSender(0, 77);  // late, of an earlier place
+  EXPECT_TRUE(heard.LeftOutFrom(kFlood - 1));
+  // Taken one by one, all but every fifth: the list is made anew on the way.
+  for (int64_t p = 0; p < kFlood; ++p)
+    if (p % 5 != 0) heard.NoteHeard(p, "m" + std::to_string(p), false);
+  size_t left = 0;
+  for (int64_t p = 0; p < kFlood; ++p) {
+    int64_t sender = 0;
+    const bool noted = heard.LeftOutSender(p, &sender);
+    const bool owed = p % 5 == 0 && (p % 3 != 0 || p == 0);
+    ASSERT_EQ(noted, owed) << "place " << p;
+    if (!noted) continue;
+    ++left;
+    EXPECT_EQ(sender, p == 0 ? 77 : 1000 + p) << "place " << p;
+  }
+  EXPECT_EQ(heard.LeftOutCount(), left);
+  EXPECT_EQ(heard.LeftOutFrom(kFlood - 4), false) << "the last owed note is at " << kFlood - 5;
+  EXPECT_TRUE(heard.LeftOutFrom(kFlood - 5));
+  heard.Clear();
+  EXPECT_EQ(heard.LeftOutCount(), 0u);
+  EXPECT_FALSE(heard.LeftOutFrom(0));
+}
+
 // A rebuild that comes while a manual loads takes the boards over: each held message of
 // a member is judged once, with its sender, and what the gate refuses is noted at its
 // place for the rebuild; nothing held is let go again afterwards, neither when the load's

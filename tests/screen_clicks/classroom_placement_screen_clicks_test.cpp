@@ -4,15 +4,18 @@
 // that follow their 新建 ("新建棋局成功", "对弈开始"), and the "数据同步成功" box after a
 // cut. Each is opened by a person's clicks through the X server and must be centred on the
 // room as the server shows both, first with the room dragged far from the screen's top
-// left, then dragged elsewhere.
+// left, then dragged elsewhere. Each student list closes again by his click beside it.
 #include "classroom/classroom_cut_fixture.h"
 
+#include <QApplication>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <cstdlib>
 
 #include "lesson/forms/class_online_msg_box.h"
 #include "screen_clicks/screen_probe.h"
+#include "support/wait_for.h"
 #include "testing/app/x_input.h"
 
 namespace {
@@ -132,9 +135,40 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
     return ::testing::AssertionSuccess();
   }
 
-  // The student list closed as it closes when it loses the focus.
-  static void CloseTheList(FailureWindow* window) {
-    if (ClassroomStuSelectFormEx* list = window->studentSelectPopup) list->hide();
+  // His click beside the student list closes it, as a click beside a popup does, at once
+  // after it opened as much as later: on the room's right bar (the chat, where no line is
+  // yet), or on the board above the list (the band of the column letters, where no stone
+  // goes). The room is the active window again, as the server has its focus.
+  static void CloseTheListByAClickBeside(FailureWindow* window, bool on_the_board) {
+    ClassroomStuSelectFormEx* list = window->studentSelectPopup;
+    ASSERT_TRUE(list && list->isVisible()) << "the student list closed before his click beside it";
+    QWidget* where = nullptr;
+    QPoint at;
+    if (on_the_board) {
+      where = window->goBoard;
+      at = QPoint(where->width() / 2, 10);
+    } else {
+      where = window->rightBar->findChild<QScrollArea*>("scrollArea");
+      ASSERT_NE(where, nullptr);
+      at = QPoint(where->width() / 2, where->height() - 10);
+    }
+    ASSERT_TRUE(ClickWhereSeen(where, at));
+    ASSERT_WAIT_TRUE(!list->isVisible(), 5000) << ", his click beside the student list left it open";
+    ASSERT_WAIT_TRUE(QApplication::activeWindow() == window->Window(), 5000)
+        << ": the active window is " << WindowName(QApplication::activeWindow())
+        << ", the focus is in " << WindowName(WindowWithTheFocus());
+  }
+
+  // The program's top-level window that has the input focus, if one has it.
+  static QWidget* WindowWithTheFocus() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowHandle() && top->windowHandle() == QGuiApplication::focusWindow()) return top;
+    return nullptr;
+  }
+  static std::string WindowName(QWidget* window) {
+    return window ? std::string(window->metaObject()->className()) + " \"" +
+                        window->objectName().toStdString() + "\""
+                  : "none of the program's windows";
   }
 
   // The room's shown T (the new-board dialog, the box after a cut) once what was just
@@ -182,7 +216,7 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
         << "his click on the tile did not seat " << account;
     ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 64) == seats + 1 && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)));
-    CloseTheList(window);
+    ASSERT_NO_FATAL_FAILURE(CloseTheListByAClickBeside(window, true));
   }
 
   // Each of the room's popups and dialogs opened by his clicks where the room is now, and
@@ -194,7 +228,8 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
     ClassroomStuSelectFormEx* list = ShownList(window);
     EXPECT_TRUE(CentredOnTheRoom("the bottom bar's student list", list, room));
     screen_probe::Shot(room, (std::string(shots) + "_student_list.png").c_str());
-    CloseTheList(window);
+    ASSERT_NO_FATAL_FAILURE(CloseTheListByAClickBeside(window, false));
+    screen_probe::Shot(room, (std::string(shots) + "_student_list_closed.png").c_str());
 
     // The tool bar's 新建棋盘, and its dialog's 新建.
     auto* newBoard = room->findChild<QPushButton*>("btn_new_game");

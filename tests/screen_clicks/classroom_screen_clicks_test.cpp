@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "classroom/classroom_window.h"
@@ -40,6 +42,7 @@
 #include "setting/main_setting_form_ex.h"
 #include "support/wait_for.h"
 #include "testing/app/x_input.h"
+#include "ui/msg_box.h"
 #include "ui/native_view_placement.h"
 #include "ui/s_toast.h"
 
@@ -134,6 +137,24 @@ class ClassroomScreenClicksTest : public ClassroomRoomSuite {
                        [&] { return agora_rtc_sim::RenderedFrames(camera->internalWinId()) > 0; }, 10000))
       return nullptr;
     return window;
+  }
+
+  // The main window's settings page at the screen's bottom left, beside the room, with its
+  // check started as the main window starts it when it shows the page.
+  static bool ShowTheSettingsPage(QWidget* room, MainSettingFormEx* page) {
+    const QRect screen = room->screen()->geometry();
+    page->move(screen.left(), screen.bottom() + 1 - page->height());
+    page->show();
+    page->StartDeviceCheck();
+    return x_input::WaitPlaced(page, 10000);
+  }
+
+  // The program's message box while one is shown.
+  static MsgBox* ShownBox() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<MsgBox*>(top))
+        if (box->isVisible()) return box;
+    return nullptr;
   }
 
   std::unique_ptr<SocketStudent> student_;
@@ -251,11 +272,7 @@ TEST_F(ClassroomScreenClicksTest, TheSettingsPagesCameraTabLeavesTheRoomsViewSay
   const WId view = camera->internalWinId();
 
   MainSettingFormEx page;
-  const QRect screen = window->screen()->geometry();
-  page.move(screen.left(), screen.bottom() + 1 - page.height());
-  page.show();
-  page.StartDeviceCheck();
-  ASSERT_TRUE(x_input::WaitPlaced(&page, 10000));
+  ASSERT_TRUE(ShowTheSettingsPage(window, &page));
   ASSERT_FALSE(QRect(page.pos(), page.size()).intersects(QRect(camera->mapToGlobal(QPoint(0, 0)), camera->size())))
       << "the settings page covers the room's camera view";
   MainDeviceSettingFormEx* dialog = page.device_dialog();
@@ -282,6 +299,46 @@ TEST_F(ClassroomScreenClicksTest, TheSettingsPagesCameraTabLeavesTheRoomsViewSay
         << "the room's camera view is an empty white box with its picture back";
     if (round == 0) screen_probe::Shot(window, "classroom_settings_microphone_tab.png");
   }
+  page.StopDeviceCheck();
+}
+
+// The room closed by its own controls (its ×, then 确认 in the box that asks) while the
+// main window's settings page previews the camera, the page's check started again as the
+// main window starts it (his click on 设置 while the page shows) and its camera tab left by
+// his click on another tab: no one shows the picture now, so the camera is off and the
+// engine draws into no window, least of all into the room's camera view, which is gone.
+TEST_F(ClassroomScreenClicksTest, ClosingTheRoomWhileTheSettingsPreviewTheCameraLeavesTheCameraOff) {
+  ClassRoomWindow* window = EnterRoomShowingThePicture();
+  ASSERT_NE(window, nullptr) << "the room's camera view never showed the picture";
+  QPointer<ClassRoomWindow> room(window);
+  const uintptr_t view = window->findChild<QLabel*>("lb_headback")->internalWinId();
+
+  MainSettingFormEx page;
+  ASSERT_TRUE(ShowTheSettingsPage(window, &page));
+  MainDeviceSettingFormEx* dialog = page.device_dialog();
+  auto* preview = page.findChild<QLabel*>("lb_camera");
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(x_input::ClickWidget(dialog->tab_button(2)));
+  ASSERT_WAIT_TRUE(dialog->current_page_index() == 2, 5000);
+  ASSERT_WAIT_TRUE(preview->internalWinId() && agora_rtc_sim::RenderedFrames(preview->internalWinId()) > 0,
+                   10000);
+
+  ASSERT_TRUE(x_input::ClickWidget(window->findChild<QPushButton*>("btn_close")));
+  MsgBox* box = nullptr;
+  ASSERT_WAIT_TRUE((box = ShownBox()) != nullptr, 5000);
+  ASSERT_TRUE(x_input::WaitPlaced(box, 10000));
+  ASSERT_TRUE(x_input::ClickWidget(box->findChild<QPushButton*>("btn_ok")));
+  ASSERT_WAIT_TRUE(room.isNull(), 20000);
+
+  page.StartDeviceCheck();
+  ASSERT_WAIT_TRUE(agora_rtc_sim::RenderedFrames(preview->internalWinId()) > 0, 10000)
+      << "the camera tab shows no picture after the room closed";
+  ASSERT_TRUE(x_input::ClickWidget(dialog->tab_button(0)));
+  ASSERT_WAIT_TRUE(dialog->current_page_index() == 0, 5000);
+  EXPECT_FALSE(agora_rtc_sim::Previewing()) << "the camera is still on";
+  const std::map<uint32_t, uintptr_t> canvases = agora_rtc_sim::Canvases();
+  EXPECT_TRUE(canvases.count(0) == 0 || canvases.at(0) != view)
+      << "the engine draws the camera into the closed room's view";
   page.StopDeviceCheck();
 }
 

@@ -310,6 +310,61 @@ TEST_F(AgoraDetectTest, ThePopupGivesTheLessonItsDevicesBackWhenItCloses) {
   }
 }
 
+// The settings page's camera tab takes the lesson's picture from the lesson's view; what
+// the lesson does meanwhile decides where the picture goes when the tab is left. It goes
+// back to the view while the view exists; a view that closed gets nothing, and with no one
+// to show it the camera ends; a picture the lesson has taken into a view of its own again
+// stays there. The engine never draws into a window that is gone.
+TEST_F(AgoraDetectTest, TheCameraTabGivesThePictureBackOnlyToAViewThatStillExists) {
+  NoServiceNumber();
+  manager()->SetEngineMode(1);
+  AgoraChatChannel lesson(0);
+  lesson.OpenDevices(0, "spk-0", "mic-0");
+  enum Meanwhile { kNothing, kTheViewCloses, kTheLessonShowsItInANewView };
+  const struct {
+    const char* name;
+    Meanwhile meanwhile;
+  } cases[] = {{"the view waits for it", kNothing},
+               {"the view closes", kTheViewCloses},
+               {"the lesson shows it in a new view", kTheLessonShowsItInANewView}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto view = std::make_unique<QWidget>();
+    view->resize(160, 120);
+    view->show();
+    const WId first = view->winId();
+    ASSERT_TRUE(lesson.ShowLocalVideo(first));
+    MainDeviceSettingFormEx page(nullptr, kCheckInSettings, kDeviceEngineAgora);
+    page.show();
+    page.StartDetect();
+    page.RestartPageTest();
+    ClickTab(page, 2);
+    ASSERT_EQ(agora_rtc_sim::Canvases()[0], page.video_page()->preview()->winId());
+
+    QWidget other;
+    other.resize(160, 120);
+    other.show();
+    if (c.meanwhile == kTheViewCloses) view.reset();
+    if (c.meanwhile == kTheLessonShowsItInANewView) ASSERT_TRUE(lesson.ShowLocalVideo(other.winId()));
+    ClickTab(page, 0);
+    switch (c.meanwhile) {
+      case kNothing:
+        EXPECT_EQ(agora_rtc_sim::Canvases()[0], first);
+        EXPECT_TRUE(agora_rtc_sim::Previewing());
+        break;
+      case kTheViewCloses:
+        EXPECT_NE(agora_rtc_sim::Canvases()[0], first) << "the engine draws into the closed view";
+        EXPECT_FALSE(agora_rtc_sim::Previewing()) << "no one shows the picture, yet the camera is on";
+        break;
+      case kTheLessonShowsItInANewView:
+        EXPECT_EQ(agora_rtc_sim::Canvases()[0], other.winId()) << "the lesson's new view lost its picture";
+        EXPECT_TRUE(agora_rtc_sim::Previewing());
+        break;
+    }
+    page.StopDeviceCheck();
+  }
+}
+
 // Waits until the stand-in has painted a newer frame into `view` than the `after`-th.
 bool NewerFrame(QWidget* view, int after) {
   return testenv::SpinUntil(

@@ -131,12 +131,16 @@ std::string WithoutVersion(const std::string& payload) {
 
 // What the gate takes of a message whose sender is not known: a student's own traffic. A
 // move is left to the replay, which takes it where some seated or allowed student could
-// have sent it, as the room stands at its place (classroom_rules::TakesReplayedMove). A
-// hand, raised or lowered, names its student and harms no one: it is his, where the room
-// knows him (an account it does not know is no member who could have sent it).
-std::string TakenFromNoOne(const RebuildView& view, const std::string& payload) {
-  return Filtered(payload, [&view](LessonCommand* command) {
+// have sent it, as the room stands at its place (classroom_rules::TakesReplayedMove), save
+// where the window judged the place's moves out (RebuildView::gapMoveOut). A hand, raised or
+// lowered, names its student and harms no one: it is his, where the room knows him (an
+// account it does not know is no member who could have sent it).
+std::string TakenFromNoOne(const RebuildView& view, int64_t position, const std::string& payload) {
+  const bool movesOut = view.gapMoveOut && view.gapMoveOut(position, payload);
+  return Filtered(payload, [&](LessonCommand* command) {
     if (command->code == 51) {
+      if (movesOut) return false;
+      if (view.gapMoveAt) view.gapMoveAt(position, payload, *command);
       command->code = kUnjudgedDuelMoveCode;
       return true;
     }
@@ -183,7 +187,7 @@ std::string TakePlace(const RebuildView& view, int64_t position, const std::stri
     case PlaceSource::kUnknown:
       break;
   }
-  return TakenFromNoOne(view, payload);
+  return TakenFromNoOne(view, position, payload);
 }
 
 }  // namespace

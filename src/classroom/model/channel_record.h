@@ -88,6 +88,12 @@ struct RebuildView {
   // Whether the room knows an account as a student's: a hand judged by its commands alone
   // is taken only for such an account (null: for any student's account).
   std::function<bool(const std::string& account)> knowsStudent;
+  // Whether the moves of the place (its payload as the record holds it) were judged out,
+  // none of them taken: a duel's gap move a seated player's own move proved was not his.
+  std::function<bool(int64_t place, const std::string& payload)> gapMoveOut;
+  // Told, in the record's order, the place of each move judged by its commands alone that
+  // the replay's judge takes or not (kUnjudgedDuelMoveCode), with its payload and the move.
+  std::function<void(int64_t place, const std::string& payload, const LessonCommand& move)> gapMoveAt;
 };
 
 // The lesson commands of a payload that keep(command) keeps (it may rewrite them), as a

@@ -1,6 +1,8 @@
 #include "classroom/model/classroom_sync.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -13,6 +15,7 @@ void ClassroomSync::ConnectionUp() {
   ++generation_;
   syncMark_.clear();
   heardMark_.clear();
+  fetchedFrom_ = std::numeric_limits<int64_t>::max();
   // The first connection's period began with the window: what it heard before the join
   // came on that connection too.
   if (state_ != State::kEntering && periods_.back().firstHeard != nextHeard_) {
@@ -30,8 +33,11 @@ void ClassroomSync::ConnectionUp() {
 bool ClassroomSync::MarkSent(std::string payload) {
   if (state_ != State::kWaitingForMark) return false;
   syncMark_ = std::move(payload);
+  std::vector<std::string>& sent = periods_.back().marksSent;
+  if (!syncMark_.empty() && sent.size() < kMaxMarksSent) sent.push_back(syncMark_);
   if (!syncMark_.empty()) return false;
   state_ = State::kFetching;
+  fetchedFrom_ = nextHeard_;
   return true;
 }
 
@@ -39,6 +45,7 @@ bool ClassroomSync::MarkWaitOver(uint64_t generation) {
   if (generation != generation_ || state_ != State::kWaitingForMark) return false;
   LOG_WAR(L"ClassroomSync: the sync's mark did not come back in time; fetching without it");
   state_ = State::kFetching;
+  fetchedFrom_ = nextHeard_;
   return true;
 }
 
@@ -55,6 +62,9 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
                                          const Claim* claim, HeardLessonMessage* superseded) {
   if (superseded) superseded->position = -1;
   message->position = holdsPlace ? nextHeard_++ : -1;
+  // Who each index came from, as its envelope named him: a message handed twice comes under
+  // its first's id.
+  if (holdsPlace) senders_.push_back(SenderDigest(*message));
   if (holdsPlace && mark) periods_.back().anchors.push_back({message->position, message->payload});
   if (state_ == State::kLive) return Heard::kLive;
   // What is not the window's own is bounded like every input of a peer, in all and per
@@ -85,6 +95,9 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
       return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
     if (kept != keptHands_.end()) {
       Held& before = held_[kept->second];
+      // The same hand again (handed twice, or sent again) leaves his hand as it is: the one kept
+      // stands, so that a copy the rebuild sets aside never takes its place.
+      if (before.message.payload == message->payload) return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
       if (superseded) *superseded = std::move(before.message);
       before.message = HeardLessonMessage();
       dropped_.insert(kept->second);
@@ -105,8 +118,13 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
   held_.push_back({*message, holdsPlace});
   if (!syncMark) return Heard::kHeld;
   state_ = State::kFetching;
+  fetchedFrom_ = nextHeard_;
   heardMark_ = message->payload;
   return Heard::kMarkHeard;
+}
+
+uint64_t ClassroomSync::SenderDigest(const HeardLessonMessage& message) {
+  return HeardPlaces::Digest("id " + message.sender);
 }
 
 bool ClassroomSync::TakesRecord(uint64_t generation) const {
@@ -185,26 +203,45 @@ class PlacesByDigest {
 // the record's end, all of it or, where the record was served before the last of it came,
 // its first part. Where repeats leave it open, the first such place is taken; where nothing
 // reads so, the connection begins after the mark, or after the record.
+// The record places from `from` to `size` save the mark and his places never heard back
+// (`his`, in order), in order: none of those was heard. *markAt: the index among them the
+// mark's place would have (-1 none).
+std::vector<int64_t> PlacesWhatWasHeardMayHold(int64_t size, int64_t from, int64_t markPlace,
+                                               const std::vector<int64_t>& his, int64_t* markAt) {
+  std::vector<int64_t> places;
+  *markAt = -1;
+  auto next = std::lower_bound(his.begin(), his.end(), from);
+  for (int64_t q = from; q < size; ++q) {
+    if (q == markPlace) *markAt = static_cast<int64_t>(places.size());
+    while (next != his.end() && *next < q) ++next;
+    if (q == markPlace || (next != his.end() && *next == q)) continue;
+    places.push_back(q);
+  }
+  return places;
+}
+
 int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
-                        const std::vector<uint64_t>& heard, int64_t markPlace) {
+                        const std::vector<uint64_t>& heard, int64_t markPlace,
+                        const std::vector<int64_t>& his, bool* whole) {
+  *whole = false;
   const int64_t size = static_cast<int64_t>(digests.size());
   from = std::min(std::max<int64_t>(from, 0), size);
   if (markPlace < from || markPlace >= size) markPlace = -1;
-  // The record from `from` on without the mark, which was not heard.
-  std::vector<uint64_t> text;
-  text.reserve(static_cast<size_t>(size - from));
+  // The record from `from` on without the mark and his other places never heard back (his
+  // marks sent after it, his messages whose echo was lost): none of them was heard. Each
+  // place of the text keeps its record place.
   int64_t markAt = -1;
-  for (int64_t q = from; q < size; ++q) {
-    if (q == markPlace) {
-      markAt = static_cast<int64_t>(text.size());
-      continue;
-    }
-    text.push_back(digests[static_cast<size_t>(q)]);
-  }
+  const std::vector<int64_t> placeOf = PlacesWhatWasHeardMayHold(size, from, markPlace, his, &markAt);
+  std::vector<uint64_t> text;
+  text.reserve(placeOf.size());
+  for (int64_t q : placeOf) text.push_back(digests[static_cast<size_t>(q)]);
   const int64_t m = static_cast<int64_t>(text.size());
   const int64_t n = static_cast<int64_t>(heard.size());
   const int64_t fallback = markPlace >= 0 ? markPlace : size;
-  if (n == 0) return fallback;
+  if (n == 0) {
+    *whole = true;
+    return fallback;
+  }
   // z[i]: how far heard from i reads as heard from 0; along[t]: how far the text from t
   // reads as heard from 0 (both in linear time, whatever the repeats).
   std::vector<int64_t> z(static_cast<size_t>(n), 0);
@@ -247,9 +284,93 @@ int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
       firstToTheEnd = t;
   }
   // At or before the mark: the places before it are unchanged.
-  if (lastWhole >= 0) return from + lastWhole;
-  if (firstToTheEnd >= 0) return from + firstToTheEnd;
+  // (A start right after the mark is the mark's: the connection sent it.)
+  auto placeAt = [&](int64_t t) {
+    return t == markAt ? markPlace : t < m ? placeOf[static_cast<size_t>(t)] : fallback;
+  };
+  *whole = lastWhole >= 0;
+  if (lastWhole >= 0) return placeAt(lastWhole);
+  if (firstToTheEnd >= 0) return placeAt(firstToTheEnd);
   return fallback;
+}
+
+// Where what a connection none of whose marks the record holds heard does not read place for
+// place from any start (ConnectionStart): some of it is a copy handed again (`again`) or was
+// in flight when the link before it died, handed late (its bytes before the start, at places
+// `free` says are no other's, in the order heard). From the latest start around the mark, or
+// at the record's end, from which the rest reads in order (his places never heard back
+// passed over), to the end of what was heard or, past `fetched` (the first heard once the
+// record was asked for), to the record's end. start -1: none reads so.
+constexpr int64_t kMaxReadingWork = int64_t(1) << 26;
+struct ConnectionReading {
+  int64_t start = -1;
+  std::vector<size_t> copies;
+  std::vector<std::pair<size_t, int64_t>> late;
+};
+ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t from,
+                                 const std::vector<classroom_alignment::HeardAt>& heard, size_t fetched,
+                                 int64_t markPlace, const std::vector<int64_t>& his,
+                                 const std::function<bool(int64_t)>& free) {
+  const int64_t size = static_cast<int64_t>(digests.size());
+  from = std::min(std::max<int64_t>(from, 0), size);
+  if (markPlace < from || markPlace >= size) markPlace = -1;
+  int64_t markAt = -1;
+  const std::vector<int64_t> placeOf = PlacesWhatWasHeardMayHold(size, from, markPlace, his, &markAt);
+  const int64_t m = static_cast<int64_t>(placeOf.size());
+  const int64_t n = static_cast<int64_t>(heard.size());
+  const int64_t hi = markAt >= 0 ? markAt : m;
+  const int64_t lo = std::max<int64_t>(hi - n, 0);
+  // Bytes heard by place, for what was in flight.
+  const PlacesByDigest region(digests, from, size);
+  ConnectionReading whole, toTheEnd;
+  int64_t wholeRead = -1, toTheEndRead = -1;
+  // Every start around the mark, or at the record's end, within a bound of work: a start
+  // reads at most what was heard (a flood held among it too).
+  int64_t work = 0;
+  for (int64_t t = hi; t >= lo && work < kMaxReadingWork; --t, work += n + 1) {
+    ConnectionReading reading;
+    reading.start = t == markAt ? markPlace : t < m ? placeOf[static_cast<size_t>(t)] : (markPlace >= 0 ? markPlace : size);
+    int64_t c = t;
+    int64_t lateFrom = from;
+    bool failed = false, ended = false;
+    for (int64_t i = 0; i < n && !failed && !ended; ++i) {
+      const classroom_alignment::HeardAt& h = heard[static_cast<size_t>(i)];
+      if (c < m && (!h.known || digests[static_cast<size_t>(placeOf[static_cast<size_t>(c)])] == h.digest)) {
+        ++c;
+        continue;
+      }
+      if (c >= m && static_cast<size_t>(i) >= fetched) {
+        ended = true;  // served before the rest came
+        break;
+      }
+      if (h.known && (h.own || h.again)) {
+        reading.copies.push_back(static_cast<size_t>(i));
+        continue;
+      }
+      const int64_t p = h.known ? region.FirstFrom(h.digest, lateFrom, [&](int64_t g) {
+        return g < reading.start && free(g) && !std::binary_search(his.begin(), his.end(), g);
+      })
+                                : -1;
+      if (p >= 0) {
+        reading.late.push_back({static_cast<size_t>(i), p});
+        lateFrom = p + 1;
+        continue;
+      }
+      failed = true;
+    }
+    if (failed) continue;
+    // Of the starts from which it all reads, the one that reads the most of it in order (the
+    // rest copies and what came late), the latest of those; else the like of those that read
+    // to the record's end.
+    const int64_t read = c - t;
+    ConnectionReading& kept = ended ? toTheEnd : whole;
+    int64_t& keptRead = ended ? toTheEndRead : wholeRead;
+    if (kept.start < 0 || read > keptRead) {
+      kept = reading;
+      keptRead = read;
+    }
+  }
+  return whole.start >= 0 ? whole : toTheEnd;
 }
 
 }  // namespace
@@ -277,16 +398,20 @@ std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
 }
 
 size_t HeardAheadOfTheAnchor(const std::vector<uint64_t>& record, int64_t anchorPlace,
-                             const std::vector<HeardAt>& heard, const HeardAt& next) {
+                             const std::vector<HeardAt>& heard, const HeardAt& next,
+                             const std::vector<int64_t>& his) {
   const int64_t size = static_cast<int64_t>(record.size());
   const size_t n = heard.size();
   auto at = [&](int64_t q, const HeardAt& h) {
     return q >= 0 && q < size && record[static_cast<size_t>(q)] == h.digest;
   };
+  // The record's place before the anchor, his places never heard back passed over.
+  int64_t beforeAnchor = anchorPlace - 1;
+  while (beforeAnchor >= 0 && std::binary_search(his.begin(), his.end(), beforeAnchor)) --beforeAnchor;
   auto someonesElse = [](const HeardAt& h) { return h.known && !h.own && !h.again; };
   // Only where the last message heard is not the one the record holds before the anchor.
   if (n == 0 || anchorPlace < 0 || anchorPlace >= size || !someonesElse(heard[n - 1]) ||
-      at(anchorPlace - 1, heard[n - 1]))
+      at(beforeAnchor, heard[n - 1]))
     return 0;
   // The record after the anchor, as far as what was heard could reach, a separator, then
   // what was heard: z[m + 1 + i] is how far what was heard from i reads as the record right
@@ -313,7 +438,7 @@ size_t HeardAheadOfTheAnchor(const std::vector<uint64_t>& record, int64_t anchor
   for (size_t k = 1; k <= n; ++k) {
     const size_t i = n - k;
     if (z[m + 1 + i] < k) continue;
-    if (k < n && heard[i - 1].known && !at(anchorPlace - 1, heard[i - 1])) continue;
+    if (k < n && heard[i - 1].known && !at(beforeAnchor, heard[i - 1])) continue;
     // What was heard next after the anchor: after them, not where they would stand.
     const int64_t nextPlace = anchorPlace + 1 + static_cast<int64_t>(k);
     if (next.known && at(anchorPlace + 1, next) && !at(nextPlace, next)) return 0;
@@ -325,68 +450,99 @@ size_t HeardAheadOfTheAnchor(const std::vector<uint64_t>& record, int64_t anchor
 int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven,
                           int64_t anchorPlace, const std::vector<HeardAt>& heard,
                           std::vector<std::pair<size_t, int64_t>>* placed,
-                          std::vector<size_t>* aside, const HeardAt& next) {
+                          std::vector<size_t>* aside, const HeardAt& next,
+                          const std::vector<int64_t>& his,
+                          std::vector<std::pair<size_t, int64_t>>* late,
+                          const std::vector<int64_t>& hisFirst) {
   const int64_t size = static_cast<int64_t>(record.size());
+  const size_t n = heard.size();
   int64_t q = anchorPlace - 1;
   const size_t before = placed->size();
-  const size_t ahead = HeardAheadOfTheAnchor(record, anchorPlace, heard, next);
-  // A record place whose bytes the window heard nowhere on this connection holds none of
-  // its messages: the service took as a message what the window read as none (an envelope
-  // read two ways). So does one behind the message being placed whose bytes it heard there
-  // only before that message: the record holds a copy more of them than the window read,
-  // and each copy it heard still has a place before. Such places are passed over where the
-  // messages heard lie right behind them, so that they push no heard message out of its
-  // place (a run of equal heartbeats would otherwise be set aside from there back, a hand
-  // kept past a flood with them, and the connection's start put after messages it heard
-  // there, which the gap would then take as no one's). The places not given yet are found
-  // by their bytes, and those a pass may not cross are kept in order, so that no place is
-  // walked again for each message placed.
+  const size_t asideBefore = aside->size();
+  const size_t lateBefore = late ? late->size() : 0;
+  const size_t ahead = HeardAheadOfTheAnchor(record, anchorPlace, heard, next, his);
   const int64_t low = std::max<int64_t>(lastGiven + 1, 0);
-  std::unordered_map<uint64_t, size_t> heardBefore;  // before the one being placed
-  for (size_t i = 0; i < heard.size(); ++i)
-    if (heard[i].known) heardBefore[heard[i].digest] += i < heard.size() - ahead;
-  // Made at the first place that does not read as heard (none where all reads).
+  const int64_t top = std::max(low, std::min(anchorPlace, size));
+  const std::unordered_set<int64_t> hisPlaces(his.begin(), his.end());
+  auto isHis = [&](int64_t p) { return !hisPlaces.empty() && hisPlaces.count(p) > 0; };
+  // Equal bytes in a row, heard up to i and recorded up to q: where more were heard than the
+  // record holds there, the later ones are copies handed again (a second copy comes after
+  // its first), set aside, and the first copies keep the places.
+  std::vector<size_t> runHeard(n, 0);
+  for (size_t i = 0; i < n; ++i)
+    if (heard[i].known)
+      runHeard[i] = i > 0 && heard[i - 1].known && heard[i - 1].digest == heard[i].digest ? runHeard[i - 1] + 1 : 1;
+  // (The record's runs pass over his places, as the walk does.)
+  std::vector<size_t> runRecorded(static_cast<size_t>(top - low), 0);
+  for (int64_t p = low, before = -1; p < top; ++p) {
+    if (isHis(p)) continue;
+    const size_t at = static_cast<size_t>(p - low);
+    runRecorded[at] = before >= 0 && record[static_cast<size_t>(before)] == record[static_cast<size_t>(p)]
+                          ? runRecorded[static_cast<size_t>(before - low)] + 1
+                          : 1;
+    before = p;
+  }
+  // The places of [low, top) by their bytes, made at the first message that is not where
+  // the record has it: what lies at an earlier place is found without a scan.
   std::unique_ptr<PlacesByDigest> region;
-  std::set<int64_t> uncrossable;
-  auto noLongerHeardBefore = [&](uint64_t digest) {
-    if (region)
-      for (int64_t p : region->All(digest)) uncrossable.insert(p);
-  };
-  for (size_t i = heard.size() - ahead; i-- > 0;) {
+  // A message the connection was handed late (in flight at the cut) lies at its own place,
+  // before those of the messages handed after it: each found below the one before.
+  int64_t lateBelow = top;
+  // The connection's first place: that of the earliest message placed in order (his places
+  // before it, and the gap's, are not the connection's).
+  int64_t firstPlaced = anchorPlace;
+  for (size_t i = n - ahead; i-- > 0;) {
     const HeardAt& h = heard[i];
-    if (h.known && --heardBefore[h.digest] == 0) noLongerHeardBefore(h.digest);
-    if (h.known && !h.own && i > 0 && q >= low && q < size &&
-        record[static_cast<size_t>(q)] != h.digest) {
-      if (!region) {
-        region.reset(new PlacesByDigest(record, low, std::max(low, std::min(anchorPlace, size))));
-        for (const auto& bytes : heardBefore)
-          if (bytes.second == 0) noLongerHeardBefore(bytes.first);
+    // His own messages and marks the window never heard back hold none of what it heard,
+    // save the echo of one of them, at its own place.
+    while (q >= low && q < size && isHis(q) &&
+           !(h.known && h.own && h.unechoed && record[static_cast<size_t>(q)] == h.digest))
+      --q;
+    const bool inRange = q > lastGiven && q >= 0 && q < size;
+    if (!h.known || (inRange && record[static_cast<size_t>(q)] == h.digest)) {
+      if (h.known && h.again && q < top && runHeard[i] > runRecorded[static_cast<size_t>(q - low)]) {
+        aside->push_back(i);
+        continue;
       }
-      // The nearest place before q holding its bytes, nothing uncrossable after it.
-      int64_t past = region->LastUpTo(h.digest, q);
-      const auto blocked = uncrossable.upper_bound(past);
-      if (past < 0 || (blocked != uncrossable.end() && *blocked <= q)) past = q;
-      // Only where what was heard before it reads there too: a lone copy (his late echo, a
-      // message handed again) holds no place still.
-      const HeardAt& before = heard[i - 1];
-      if (past != q && past - 1 > lastGiven && record[static_cast<size_t>(past)] == h.digest &&
-          before.known && !before.own && record[static_cast<size_t>(past - 1)] == before.digest)
-        q = past;
+      // His echo at a later copy of his bytes: a member's copy stands there, and his
+      // message at its first copy (his late echo, in flight when the link died).
+      if (h.known && h.own && h.unechoed && !std::binary_search(hisFirst.begin(), hisFirst.end(), q)) {
+        aside->push_back(i);
+        continue;
+      }
+      placed->push_back({i, q});
+      firstPlaced = q;
+      --q;
+      continue;
     }
-    const bool there = !h.known || (q > lastGiven && q >= 0 && q < size &&
-                                    record[static_cast<size_t>(q)] == h.digest);
-    if (!there && h.known && (h.own || h.again)) {
+    // Not what the record holds there: his (a late echo, a copy of his bytes) and a second
+    // delivery hold no place; bytes the record holds before it were in flight when the link
+    // died and are that place, whoever sent them. Neither moves any other place.
+    if (h.own || h.again) {
       aside->push_back(i);
       continue;
     }
+    if (late && low < top) {
+      if (!region) region.reset(new PlacesByDigest(record, low, top));
+      int64_t p = region->LastUpTo(h.digest, std::min(q, lateBelow) - 1);
+      while (p >= low && isHis(p)) p = region->LastUpTo(h.digest, p - 1);
+      if (p >= low) {
+        late->push_back({i, p});
+        lateBelow = p;
+        continue;
+      }
+    }
+    // Any other difference holds its place (an envelope read otherwise).
     placed->push_back({i, q});
+    firstPlaced = q;
     --q;
   }
   std::reverse(placed->begin() + static_cast<std::ptrdiff_t>(before), placed->end());
-  std::reverse(aside->begin(), aside->end());
+  std::reverse(aside->begin() + static_cast<std::ptrdiff_t>(asideBefore), aside->end());
+  if (late) std::reverse(late->begin() + static_cast<std::ptrdiff_t>(lateBefore), late->end());
   for (size_t k = 0; k < ahead; ++k)
-    placed->push_back({heard.size() - ahead + k, anchorPlace + 1 + static_cast<int64_t>(k)});
-  return q + 1;
+    placed->push_back({n - ahead + k, anchorPlace + 1 + static_cast<int64_t>(k)});
+  return firstPlaced;
 }
 
 }  // namespace classroom_alignment
@@ -418,6 +574,29 @@ struct ClassroomSync::Rebuild {
     *isOwn = it->second.second;
     return true;
   }
+  // Whether the bytes heard at h were heard at an earlier index that may be the same message
+  // (noted, or held under the same sender): a second delivery comes after its first, so what
+  // is heard later never changes how an earlier index is placed.
+  bool CopiedBefore(int64_t h, uint64_t digest) {
+    if (!indexedEverywhere) {
+      indexedEverywhere = true;
+      for (int64_t k = 0; k < heard.End(); ++k) {
+        uint64_t d = 0;
+        bool isOwn = false;
+        if (!heldDigest.count(k) && heard.Heard(k, &d, &isOwn)) heardEverywhere[d].push_back(k);
+      }
+      for (const auto& held : heldDigest) heardEverywhere[held.second.first].push_back(held.first);
+    }
+    auto it = heardEverywhere.find(digest);
+    if (it == heardEverywhere.end()) return false;
+    const uint64_t mine = SenderOf(h);
+    for (int64_t k : it->second) {
+      if (k >= h) continue;
+      const uint64_t who = SenderOf(k);
+      if (who == 0 || mine == 0 || who == mine) return true;
+    }
+    return false;
+  }
   // The record place q is the heard index h's (places given only in order).
   void Assign(int64_t h, int64_t q) {
     if (q <= lastAssigned || q >= size) return;
@@ -436,7 +615,7 @@ struct ClassroomSync::Rebuild {
   // by its commands alone. closed: the places up to qTo are this section's alone. The heard
   // indexes in *placeless (none when null) hold no place of the section and move none.
   void PlaceSection(int64_t hFrom, int64_t hTo, int64_t qFrom, int64_t qTo, int64_t oneForOne,
-                    bool closed, const std::set<int64_t>* placeless = nullptr) {
+                    bool closed, const std::set<int64_t>* placeless = nullptr, bool ownRange = false) {
     if (hFrom >= hTo) return;
     auto holdsNone = [&](int64_t h) { return placeless && placeless->count(h) > 0; };
     bool alike = oneForOne >= 0;
@@ -460,16 +639,84 @@ struct ClassroomSync::Rebuild {
     }
     LOG_WAR(L"ClassroomSync: {0} places heard where the record holds {1} or more")
         << hTo - hFrom << qTo - qFrom;
-    int64_t next = std::max(qFrom, lastAssigned + 1);  // the first record place not yet given
-    const PlacesByDigest section(digests, next, qTo);
+    const int64_t first = std::max(qFrom, lastAssigned + 1);  // the first record place not yet given
+    const PlacesByDigest section(digests, first, qTo);
+    // A message whose bytes came before under its sender may be that one handed again.
+    // Where the places are the section's alone (`ownRange`), what was heard of some bytes
+    // past what the record holds of them there are such copies, the latest ones; the rest
+    // take their places in order. Elsewhere (a connection's last places, which the record
+    // follows with the gap and the next connection's) the others take their places first,
+    // and such a message only a place left between them, or right after the one before it.
+    // How many more of some bytes were heard than the record holds here.
+    std::unordered_map<uint64_t, int64_t> surplus;
+    if (ownRange) {
+      for (int64_t q = first; q < qTo; ++q)
+        if (!hisUnheard.count(q)) --surplus[digests[static_cast<size_t>(q)]];
+      for (int64_t h = hFrom; h < hTo; ++h) {
+        uint64_t digest = 0;
+        bool isOwn = false;
+        if (!holdsNone(h) && HeardDigest(h, &digest, &isOwn)) ++surplus[digest];
+      }
+    }
+    auto placeOf = [&](int64_t h, int64_t from) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      if (holdsNone(h) || !HeardDigest(h, &digest, &isOwn)) return int64_t(-1);
+      // A member's copy of bytes of his lies after his message, never at its place.
+      return section.FirstFrom(digest, from, [&](int64_t g) { return isOwn || !hisUnheard.count(g); });
+    };
+    std::map<int64_t, int64_t> found;  // heard index -> record place
+    std::vector<int64_t> later;
+    int64_t next = first;
     for (int64_t h = hFrom; h < hTo && next < qTo; ++h) {
       uint64_t digest = 0;
       bool isOwn = false;
       if (holdsNone(h) || !HeardDigest(h, &digest, &isOwn)) continue;
-      // A member's copy of bytes of his lies after his message, never at its place.
-      const int64_t q =
-          section.FirstFrom(digest, next, [&](int64_t g) { return isOwn || !hisUnheard.count(g); });
+      const bool copied = CopiedBefore(h, digest);
+      if (!ownRange && copied) {
+        later.push_back(h);
+        continue;
+      }
+      const int64_t q = placeOf(h, next);
+      if (copied && surplus[digest] > 0) {
+        // One of the copies past what the record holds: this one, where its place would
+        // pass over the one the message heard after it needs.
+        int64_t after = h + 1;
+        while (after < hTo && placeOf(after, next) < 0 && holdsNone(after)) ++after;
+        const int64_t needed = after < hTo ? placeOf(after, next) : -1;
+        if (q < 0 || (needed >= 0 && needed <= q)) {
+          --surplus[digest];
+          continue;
+        }
+      }
       if (q < 0) continue;  // not in the record here: the window read it otherwise
+      found[h] = q;
+      next = q + 1;
+    }
+    for (int64_t h : later) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      HeardDigest(h, &digest, &isOwn);
+      auto after = found.upper_bound(h);
+      const int64_t below = after == found.begin() ? first : std::prev(after)->second + 1;
+      int64_t above = after == found.end() ? qTo : after->second;
+      if (after == found.end() && !closed) {
+        // Nothing placed after it: only right after the one before it.
+        int64_t adjacent = below;
+        while (adjacent < qTo && hisUnheard.count(adjacent)) ++adjacent;
+        above = std::min(qTo, adjacent + 1);
+      }
+      const int64_t q = section.FirstFrom(digest, below, [&](int64_t g) {
+        return g < above && (isOwn || !hisUnheard.count(g));
+      });
+      if (q >= 0 && q < above) found[h] = q;
+    }
+    for (const auto& at : found) {
+      const int64_t h = at.first;
+      const int64_t q = at.second;
+      uint64_t digest = 0;
+      bool isOwn = false;
+      HeardDigest(h, &digest, &isOwn);
       if (h < heldFirst) {
         places[static_cast<size_t>(q)] = {isOwn ? PlaceSource::kOwn : PlaceSource::kHeard, h};
         lastTakenLive = std::max(lastTakenLive, q);
@@ -478,9 +725,30 @@ struct ClassroomSync::Rebuild {
         places[static_cast<size_t>(q)] = {PlaceSource::kUnknown, h};
       }
       lastAssigned = std::max(lastAssigned, q);
-      next = q + 1;
     }
     if (closed) lastAssigned = std::max(lastAssigned, qTo - 1);
+  }
+
+  // The heard index h, left out past a hold's share with its sender kept, at the record
+  // place q, where the record holds the bytes heard: its copy there is judged as the gate
+  // judges a message of his (takenOf), and a later rebuild takes it alike.
+  bool JudgeLeftOutAt(int64_t q, int64_t h, const TakenOf& takenOf) {
+    int64_t sender = 0;
+    uint64_t digest = 0;
+    bool isOwn = false;
+    if (!takenOf || q < 0 || q >= size || !heard.LeftOutSender(h, &sender) ||
+        !heard.Heard(h, &digest, &isOwn) || isOwn || digests[static_cast<size_t>(q)] != digest)
+      return false;
+    HeardLessonMessage message;
+    message.fromPeer = 1;
+    message.sender = CommandManager::SenderOfId(sender);
+    message.payload = recorded[static_cast<size_t>(q)];
+    message.position = h;
+    places[static_cast<size_t>(q)] = {PlaceSource::kJudged,
+                                      static_cast<int64_t>(plan->view.judged.size())};
+    plan->view.judged.push_back({message.payload, takenOf(message, true)});
+    plan->judgedHeard.push_back(h);
+    return true;
   }
 
   const std::vector<std::string>& recorded;
@@ -494,21 +762,39 @@ struct ClassroomSync::Rebuild {
   int64_t lastTakenLive = -1;  // the last record place of an index taken before the sync
   int64_t trustedBefore = -1;  // the record place of index 0
   int64_t heldFrom = -1;       // the record place of the current period's first index
+  // The place of the sync's own mark where the record holds it and no mark of the current
+  // period placed it (-1 none): the window never heard it there.
+  int64_t unheardMark = -1;
   int64_t sinceCut = 0;        // the first record place after what was taken live
+  bool windowStartUnknown = false;  // no rebuild found where the window's first connection began
   std::unordered_map<int64_t, int64_t> heldPlace;  // held heard index -> record place
   std::unordered_map<int64_t, std::pair<uint64_t, bool>> heldDigest;  // digest, his own
-  // How many indexes before `timesCounted` heard each payload (noted or held).
-  std::unordered_map<uint64_t, int> timesHeard;
-  int64_t timesCounted = 0;
+  // The sender of each heard index (a digest of the id it named; 0 where not known).
+  const std::vector<uint64_t>* senders = nullptr;
+  uint64_t SenderOf(int64_t h) const {
+    return senders && h >= 0 && static_cast<size_t>(h) < senders->size() ? (*senders)[static_cast<size_t>(h)] : 0;
+  }
   // Per period, the anchors the record holds where they were heard: (heard, record), in
   // the order of both.
   std::vector<std::vector<std::pair<int64_t, int64_t>>> anchors;
-  // The own messages the record holds before what was held, by digest.
+  // The own messages the record holds before what was held, by digest; how many of his
+  // messages not heard back each has; his echoes of them JudgeHeld took so far.
   std::unordered_map<uint64_t, int> ownInRecord;
+  std::unordered_map<uint64_t, int> ownKeptCount;
+  std::unordered_map<uint64_t, int> ownHeldSoFar;
   // The places of his own messages the window never heard back: the first copy of each
   // still waiting for its echo (no one else has its bytes before the room relayed it), and
   // those an earlier rebuild found so. What the window heard from a member is never there.
   std::unordered_set<int64_t> hisUnheard;
+  // The same places, with his marks no connection heard back, in order.
+  std::vector<int64_t> hisPlaces;
+  // His messages' first copies alone (those in hisUnheard of his messages), in order, and
+  // their bytes.
+  std::vector<int64_t> hisFirst;
+  std::unordered_set<uint64_t> hisBytes;
+  // The indexes that heard each payload (CopiedBefore), made once.
+  bool indexedEverywhere = false;
+  std::unordered_map<uint64_t, std::vector<int64_t>> heardEverywhere;
 };
 
 ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& recorded,
@@ -520,15 +806,19 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   Plan plan;
   Rebuild rebuild(recorded, heard, &plan);
   rebuild.heldFirst = syncFirstHeard_;
+  rebuild.senders = &senders_;
   for (const Held& held : held_)
-    if (held.holdsPlace && held.message.position >= 0)
+    if (held.holdsPlace && held.message.position >= 0) {
       rebuild.heldDigest.emplace(held.message.position,
                                  std::make_pair(HeardPlaces::Digest(held.message.payload),
                                                 held.message.fromPeer == 0));
+
+    }
   FindHisUnheard(&rebuild, ownKept);
   FindAnchors(&rebuild);
   Align(&rebuild);
   ClassPlaces(&rebuild, fetched);
+  PlaceLate(&rebuild);
   GatherResend(&rebuild, ownKept);
   JudgeHeld(&rebuild, takenOf);
   return plan;
@@ -550,6 +840,24 @@ void ClassroomSync::FindHisUnheard(Rebuild* rebuild, const std::vector<std::stri
     r.hisUnheard.insert(q);
     if (--it->second == 0) copies.erase(it);
   }
+  r.hisFirst.assign(r.hisUnheard.begin(), r.hisUnheard.end());
+  std::sort(r.hisFirst.begin(), r.hisFirst.end());
+  for (const std::string& payload : ownKept) r.hisBytes.insert(HeardPlaces::Digest(payload));
+  // What the alignment passes over: those first copies (save for the echo of one of them),
+  // and each mark he sent that no connection heard back, where the record holds it.
+  r.hisPlaces = r.hisFirst;
+  std::vector<std::string> unheard = marksNotHeardBack_;
+  for (const Period& period : periods_)
+    for (const std::string& mark : period.marksSent)
+      if (std::none_of(period.anchors.begin(), period.anchors.end(),
+                       [&](const Anchor& anchor) { return anchor.payload == mark; }))
+        unheard.push_back(mark);
+  for (int64_t q : classroom_alignment::FirstPlaces(r.recorded, unheard)) {
+    if (q < 0) continue;
+    r.hisUnheard.insert(q);
+    r.hisPlaces.push_back(q);
+  }
+  std::sort(r.hisPlaces.begin(), r.hisPlaces.end());
 }
 
 // Each anchor's first copy in the record is the genuine one (a copy is made only after it
@@ -581,32 +889,55 @@ void ClassroomSync::Align(Rebuild* rebuild) {
     const bool current = p + 1 == periods_.size();
     const int64_t end = current ? nextHeard_ : periods_[p + 1].firstHeard;
     const std::vector<std::pair<int64_t, int64_t>>& found = r.anchors[p];
+    // What a connection heard the record holds before any later connection's mark (its sync
+    // mark went out after the link before it died), or the place a rebuild found it began.
+    int64_t nextPeriodFrom = r.size;
+    for (size_t later = p + 1; later < periods_.size() && nextPeriodFrom == r.size; ++later) {
+      if (!r.anchors[later].empty()) nextPeriodFrom = r.anchors[later].front().second;
+      else if (periods_[later].start >= 0) nextPeriodFrom = std::min(periods_[later].start, r.size);
+    }
     if (found.empty()) {
       // No mark of it in the record: from the place an earlier rebuild found it to begin
       // at, one for one where the record reads so, else by its bytes in order. (The
       // current connection, and one no rebuild found, are placed by ClassPlaces or their
       // held messages' bytes.)
-      if (current || period.start < 0) continue;
-      if (p == 0) r.trustedBefore = period.start;
-      r.PlaceSection(period.firstHeard, end, std::max(period.start, r.lastAssigned + 1), r.size,
-                     period.start, false, &aside_);
+      if (current) continue;
+      int64_t start = period.start;
+      if (start < 0) {
+        // One whose sync ended with no rebuild on it (the link died again first): where
+        // what it heard reads around the first of its marks the record holds.
+        int64_t markPlace = -1;
+        for (int64_t q : classroom_alignment::FirstPlaces(r.recorded, period.marksSent))
+          if (q >= 0 && (markPlace < 0 || q < markPlace)) markPlace = q;
+        if (markPlace < 0) continue;
+        std::vector<uint64_t> heardThere;
+        for (int64_t h = period.firstHeard; h < end; ++h) {
+          if (aside_.count(h)) continue;
+          uint64_t digest = 0;
+          bool isOwn = false;
+          heardThere.push_back(r.HeardDigest(h, &digest, &isOwn) ? digest : 0);
+        }
+        bool whole = false;
+        start = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace, r.hisPlaces, &whole);
+        if (start >= nextPeriodFrom) continue;
+      }
+      if (p == 0) r.trustedBefore = start;
+      r.PlaceSection(period.firstHeard, end, std::max(start, r.lastAssigned + 1), nextPeriodFrom, start,
+                     false, &aside_);
       continue;
     }
     // Before the first anchor: what was heard there, save what an earlier rebuild found to
     // hold no place. Bytes heard twice count up to the anchor only, so that what is heard
     // later never changes how a rebuild after it places this connection.
-    for (; r.timesCounted < found.front().first; ++r.timesCounted) {
-      uint64_t digest = 0;
-      bool isOwn = false;
-      if (r.HeardDigest(r.timesCounted, &digest, &isOwn)) ++r.timesHeard[digest];
-    }
     std::vector<int64_t> indexes;
     std::vector<classroom_alignment::HeardAt> heardThere;
     for (int64_t h = period.firstHeard; h < found.front().first; ++h) {
       if (aside_.count(h)) continue;
       classroom_alignment::HeardAt at;
       at.known = r.HeardDigest(h, &at.digest, &at.own);
-      at.again = at.known && r.timesHeard[at.digest] > 1;
+      at.again = at.known && r.CopiedBefore(h, at.digest);
+      at.sender = r.SenderOf(h);
+      at.unechoed = at.known && at.own && h >= r.heldFirst && r.hisBytes.count(at.digest) > 0;
       indexes.push_back(h);
       heardThere.push_back(at);
     }
@@ -617,10 +948,23 @@ void ClassroomSync::Align(Rebuild* rebuild) {
       next.known = r.HeardDigest(afterAnchor, &next.digest, &next.own);
     std::vector<std::pair<size_t, int64_t>> placed;
     std::vector<size_t> aside;
+    std::vector<std::pair<size_t, int64_t>> late;
+    const int64_t gapFrom = r.lastAssigned + 1;
     const int64_t firstPlace = classroom_alignment::AlignBeforeAnchor(
-        r.digests, r.lastAssigned, found.front().second, heardThere, &placed, &aside, next);
+        r.digests, r.lastAssigned, found.front().second, heardThere, &placed, &aside, next,
+        r.hisPlaces, &late, r.hisFirst);
     for (size_t i : aside) aside_.insert(indexes[i]);
-    if (p == 0) r.trustedBefore = std::max<int64_t>(firstPlace, 0);
+    // Handed late: it holds none of the connection's places, and is its own place's at this
+    // rebuild and every later one (PlaceLate).
+    for (const auto& at : late) {
+      aside_.insert(indexes[at.first]);
+      if (lateAt_.size() < kMaxLatePlaces) lateAt_.emplace(indexes[at.first], at.second);
+    }
+    // Never past where the window's first record showed it began (a first connection that
+    // heard nothing goes on as the next one's period).
+    if (p == 0)
+      r.trustedBefore = placesBeforeWindow_ >= 0 ? std::min<int64_t>(std::max<int64_t>(firstPlace, 0), placesBeforeWindow_)
+                                                 : std::max<int64_t>(firstPlace, 0);
     if (current) r.heldFrom = std::max<int64_t>(firstPlace, r.lastAssigned + 1);
     // What was heard ahead of the first anchor's late echo holds the places right after it
     // (where the connection's places are its own: not found by their bytes).
@@ -646,12 +990,84 @@ void ClassroomSync::Align(Rebuild* rebuild) {
       }
       const bool last = i + 1 == found.size();
       const int64_t toHeard = last ? end : found[i + 1].first;
-      const int64_t toPlace = last ? r.size : found[i + 1].second;
+      const int64_t toPlace = last ? nextPeriodFrom : found[i + 1].second;
       const int64_t fromPlace = found[i].second + 1 + skipped;
       // Between two anchors the counts must agree for places to go one for one; after the
       // last, the record may hold more than the window heard before its connection went.
       const bool counted = last || toPlace - fromPlace == toHeard - found[i].first - 1;
-      r.PlaceSection(found[i].first + 1, toHeard, fromPlace, toPlace, counted ? fromPlace : -1, !last);
+      r.PlaceSection(found[i].first + 1, toHeard, fromPlace, toPlace, counted ? fromPlace : -1, !last,
+                     nullptr, !last || current);
+    }
+    SetAsideWhatTheRecordHoldsElsewhere(rebuild, found.front().first + 1, end, gapFrom,
+                                        std::min(firstPlace, found.front().second), !current);
+  }
+}
+
+// Messages a connection heard after its first mark that no place after it took, heard before
+// the last one that one did, or on a connection that ended (the record holds it to its last
+// message): the record holds them, so each is a copy handed again (its bytes heard at an
+// earlier index too) or was in flight when the link died (its bytes in the gap before the
+// connection, [gapFrom, firstPlace)). Neither holds a place of the connection, and the
+// latter is its own (PlaceLate). What the current connection heard after the last one placed
+// may have come after the record was served, and is taken after the rebuild.
+void ClassroomSync::SetAsideWhatTheRecordHoldsElsewhere(Rebuild* rebuild, int64_t hFrom, int64_t hTo,
+                                                        int64_t gapFrom, int64_t firstPlace, bool ended) {
+  Rebuild& r = *rebuild;
+  // Held messages placed, and what was taken live: its place named it.
+  std::unordered_set<int64_t> placed;
+  for (const auto& held : r.heldPlace) placed.insert(held.first);
+  for (int64_t q = std::max<int64_t>(firstPlace, 0); q < r.size; ++q)
+    if (r.places[static_cast<size_t>(q)].heard >= 0) placed.insert(r.places[static_cast<size_t>(q)].heard);
+  // A connection that ended is in the record up to its last message.
+  int64_t lastPlaced = ended ? hTo : -1;
+  for (int64_t h = hFrom; h < hTo && !ended; ++h)
+    if (placed.count(h)) lastPlaced = h;
+  if (lastPlaced < 0) return;
+  std::unique_ptr<PlacesByDigest> gap;
+  int64_t nextLate = gapFrom;
+  for (int64_t h = hFrom; h < lastPlaced; ++h) {
+    if (placed.count(h) || aside_.count(h)) continue;
+    uint64_t digest = 0;
+    bool own = false;
+    if (!r.HeardDigest(h, &digest, &own)) continue;
+    if (own || r.CopiedBefore(h, digest)) {
+      aside_.insert(h);
+      continue;
+    }
+    if (gapFrom >= firstPlace) continue;
+    if (!gap) gap.reset(new PlacesByDigest(r.digests, gapFrom, firstPlace));
+    const int64_t q = gap->FirstFrom(digest, nextLate, [&](int64_t g) {
+      const RecordPlace& place = r.places[static_cast<size_t>(g)];
+      return place.source == PlaceSource::kUnknown && place.heard < 0 && !r.hisUnheard.count(g);
+    });
+    if (q < 0) continue;
+    aside_.insert(h);
+    if (lateAt_.size() < kMaxLatePlaces) lateAt_.emplace(h, q);
+    nextLate = q + 1;
+  }
+}
+
+// Each message handed late (in flight when its connection died, handed on the next one) at
+// its own place: as the live path took it, or, held by this sync, judged there from its
+// sender (JudgeHeld). Only where the record holds there what was heard and the place is no
+// other's.
+void ClassroomSync::PlaceLate(Rebuild* rebuild) {
+  Rebuild& r = *rebuild;
+  for (const auto& late : lateAt_) {
+    const int64_t h = late.first;
+    const int64_t q = late.second;
+    if (q < 0 || q >= r.size) continue;
+    RecordPlace& place = r.places[static_cast<size_t>(q)];
+    uint64_t digest = 0;
+    bool own = false;
+    if (place.source != PlaceSource::kUnknown || place.heard >= 0 || !r.HeardDigest(h, &digest, &own) ||
+        own || digest != r.digests[static_cast<size_t>(q)])
+      continue;
+    if (h < r.heldFirst || r.heard.Taken(h) != nullptr) {
+      place = {PlaceSource::kHeard, h};
+    } else {
+      place.heard = h;
+      r.heldPlace[h] = q;
     }
   }
 }
@@ -662,26 +1078,61 @@ void ClassroomSync::ClassPlaces(Rebuild* rebuild, bool fetched) {
   Rebuild& r = *rebuild;
   // Before the window's first connection: as the first record applied showed it, when no
   // anchor of that connection was ever found.
-  if (r.trustedBefore < 0) r.trustedBefore = placesBeforeWindow_ >= 0 ? placesBeforeWindow_ : 0;
+  if (r.trustedBefore < 0) {
+    r.windowStartUnknown = placesBeforeWindow_ < 0 && periods_.size() > 1;
+    r.trustedBefore = placesBeforeWindow_ >= 0 ? placesBeforeWindow_ : 0;
+  }
   if (r.heldFrom < 0) {
     // No mark of this connection is in the record where the window heard it (its echo
     // lost or late, or the record served before it): its places are found from what the
     // window heard on it, and the sync's own mark where the record holds it.
     std::vector<uint64_t> heardThere;
+    std::vector<int64_t> indexes;
+    std::vector<classroom_alignment::HeardAt> heardAt;
+    size_t heardBeforeTheFetch = 0;
     for (int64_t h = periods_.back().firstHeard; h < nextHeard_; ++h) {
       if (aside_.count(h)) continue;
-      uint64_t digest = 0;
-      bool isOwn = false;
-      heardThere.push_back(r.HeardDigest(h, &digest, &isOwn) ? digest : 0);
+      classroom_alignment::HeardAt at;
+      at.known = r.HeardDigest(h, &at.digest, &at.own);
+      at.again = at.known && r.CopiedBefore(h, at.digest);
+      heardThere.push_back(at.known ? at.digest : 0);
+      indexes.push_back(h);
+      heardAt.push_back(at);
+      if (h < fetchedFrom_) heardBeforeTheFetch = indexes.size();
     }
     int64_t markPlace = -1;
     if (!syncMark_.empty())
       markPlace = classroom_alignment::FirstPlaces(r.recorded, {syncMark_}).front();
-    r.heldFrom = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace);
+    bool whole = false;
+    r.heldFrom = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace, r.hisPlaces, &whole);
+    r.unheardMark = markPlace;
+    // A mark of this connection heard back that the record lacks: the record lags behind
+    // what was heard before it was asked for too.
+    if (!heardMark_.empty()) heardBeforeTheFetch = 0;
+    if (!whole && fetched && r.size > 0) {
+      // Not all of it reads in order: a copy handed again, or what was in flight when the
+      // link before it died, handed late, among it.
+      const ConnectionReading reading = ReadConnection(
+          r.digests, r.lastAssigned + 1, heardAt, heardBeforeTheFetch, markPlace, r.hisPlaces, [&](int64_t g) {
+            return r.places[static_cast<size_t>(g)].source == PlaceSource::kUnknown &&
+                   r.places[static_cast<size_t>(g)].heard < 0;
+          });
+      if (reading.start >= 0) {
+        r.heldFrom = reading.start;
+        for (size_t i : reading.copies) aside_.insert(indexes[i]);
+        for (const auto& at : reading.late) {
+          aside_.insert(indexes[at.first]);
+          if (lateAt_.size() < kMaxLatePlaces) lateAt_.emplace(indexes[at.first], at.second);
+        }
+      }
+    }
     if (fetched) periods_.back().start = r.heldFrom;
     // The window's first connection: only what lies before it is taken as it stands.
     if (placesBeforeWindow_ < 0 && fetched && periods_.size() == 1) r.trustedBefore = r.heldFrom;
   }
+  // His first connection began before the first mark it sent.
+  for (int64_t q : classroom_alignment::FirstPlaces(r.recorded, periods_.front().marksSent))
+    if (q >= 0) r.trustedBefore = std::min(r.trustedBefore, q);
   if (fetched && placesBeforeWindow_ < 0)
     placesBeforeWindow_ = std::min(r.trustedBefore, r.size);
   r.trustedBefore = std::min(r.trustedBefore, r.heldFrom);
@@ -715,7 +1166,17 @@ void ClassroomSync::GatherResend(Rebuild* rebuild, const std::vector<std::string
     if (places[static_cast<size_t>(q)].source == PlaceSource::kUnknown &&
         places[static_cast<size_t>(q)].heard < 0)
       candidates.push_back(q);
-  for (int64_t q = r.sinceCut; q < r.heldFrom; ++q) candidates.push_back(q);
+  // A place a member's message holds (heard from him: handed late, or held on an earlier
+  // connection of this sync) is none of his, whatever its bytes.
+  auto members = [&](int64_t q) {
+    const RecordPlace& place = places[static_cast<size_t>(q)];
+    uint64_t digest = 0;
+    bool own = false;
+    return place.source == PlaceSource::kUnknown && place.heard >= 0 && r.HeardDigest(place.heard, &digest, &own) &&
+           !own;
+  };
+  for (int64_t q = r.sinceCut; q < r.heldFrom; ++q)
+    if (!members(q)) candidates.push_back(q);
   std::vector<uint64_t> kept;
   for (const std::string& payload : ownKept) kept.push_back(HeardPlaces::Digest(payload));
   std::vector<int64_t> ownBeforeGap;
@@ -729,7 +1190,8 @@ void ClassroomSync::GatherResend(Rebuild* rebuild, const std::vector<std::string
   });
   for (int64_t q : ownBeforeGap) r.plan->recordedSinceCut.push_back(r.recorded[static_cast<size_t>(q)]);
   for (int64_t q = r.sinceCut; q < r.heldFrom; ++q)
-    r.plan->recordedSinceCut.push_back(r.recorded[static_cast<size_t>(q)]);
+    if (!members(q)) r.plan->recordedSinceCut.push_back(r.recorded[static_cast<size_t>(q)]);
+  for (const std::string& payload : ownKept) ++r.ownKeptCount[HeardPlaces::Digest(payload)];
 }
 
 // The held messages: one heard on an earlier connection of this sync (a second loss before
@@ -748,14 +1210,26 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
   std::unordered_map<size_t, std::string> handAt;
   for (const auto& hand : keptHands_) handAt.emplace(hand.second, hand.first);
   keptHands_.clear();
+  // What the hold left out on this connection comes after the rebuild among the held
+  // messages, in the order heard: the record's copy, with its sender.
+  std::vector<Held> copies = CopiesOfTheLeftOut(rebuild);
+  size_t nextCopy = 0;
+  auto copiesHeardBefore = [&](int64_t position) {
+    for (; nextCopy < copies.size() && (position < 0 || copies[nextCopy].message.position < position);
+         ++nextCopy) {
+      // A member's, as every copy of the left out is: none of his, whatever its bytes.
+      current.push_back(std::move(copies[nextCopy]));
+    }
+  };
   for (size_t i = 0; i < held_.size(); ++i) {
     Held& held = held_[i];
-    if (held.holdsPlace && aside_.count(held.message.position)) {
+    const bool late = held.holdsPlace && lateAt_.count(held.message.position) > 0;
+    if (held.holdsPlace && aside_.count(held.message.position) && !late) {
       plan.asideHeard.push_back({held.message.position, std::move(held.message.payload)});
       continue;
     }
-    if (held.holdsPlace && held.message.position >= 0 &&
-        held.message.position < periods_.back().firstHeard) {
+    if (late || (held.holdsPlace && held.message.position >= 0 &&
+                 held.message.position < periods_.back().firstHeard)) {
       // Its sender is known: its place is taken as the gate takes it from him. Where no
       // mark of its connection placed it, its bytes are looked for in the gap, in order.
       auto at = r.heldPlace.find(held.message.position);
@@ -799,7 +1273,7 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
         }
         places[static_cast<size_t>(q)] = {PlaceSource::kJudged,
                                           static_cast<int64_t>(plan.view.judged.size())};
-        plan.view.judged.push_back({held.message.payload, takenOf(judged)});
+        plan.view.judged.push_back({held.message.payload, takenOf(judged, false)});
         plan.judgedHeard.push_back(held.message.position);
         nextInGap = std::max(nextInGap, q + 1);
       } else if (q >= 0 && q < r.heldFrom && places[static_cast<size_t>(q)].source == PlaceSource::kOwn) {
@@ -810,29 +1284,94 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
       }
       continue;
     }
-    if (held.holdsPlace) plan.recordedSinceCut.push_back(held.message.payload);
+    if (held.holdsPlace && held.message.position >= 0) copiesHeardBefore(held.message.position);
+    // (What a member sent is none of his, whatever its bytes.)
+    if (held.holdsPlace && held.message.fromPeer == 0) plan.recordedSinceCut.push_back(held.message.payload);
     if (held.holdsPlace && held.message.fromPeer == 0) {
-      auto found = r.ownInRecord.find(HeardPlaces::Digest(held.message.payload));
-      if (found != r.ownInRecord.end() && found->second > 0) {
-        --found->second;
-        held.message.fromPeer = 1;  // judged as a member's whom the room does not know
-      }
+      // His, while he sent more of these bytes than the record holds of them before what
+      // was held and his echoes held so far; a copy past them is a member's the room does
+      // not know.
+      const uint64_t digest = HeardPlaces::Digest(held.message.payload);
+      if (r.ownInRecord[digest] + r.ownHeldSoFar[digest] >= r.ownKeptCount[digest])
+        held.message.fromPeer = 1;
+      else
+        ++r.ownHeldSoFar[digest];
     }
     auto hand = handAt.find(i);
     if (hand != handAt.end()) keptHands_.emplace(hand->second, current.size());
     current.push_back(std::move(held));
   }
+  copiesHeardBefore(-1);
   held_.swap(current);
-  TakeLeftOutInNothing(rebuild);
+  // The window's first connection placed by nothing but the bytes of what it held (no mark
+  // of it reached a record, and it ended before a rebuild): what lies before the first place
+  // of it lies before the window, the lesson as it stood.
+  if (r.windowStartUnknown) {
+    int64_t first = -1;
+    for (int64_t q = 0; q < r.heldFrom && first < 0; ++q) {
+      const RecordPlace& place = places[static_cast<size_t>(q)];
+      const int64_t h = place.source == PlaceSource::kJudged && place.heard >= 0 &&
+                                static_cast<size_t>(place.heard) < plan.judgedHeard.size()
+                            ? plan.judgedHeard[static_cast<size_t>(place.heard)]
+                            : place.heard;
+      if (h >= 0 && h < periods_[1].firstHeard) first = q;
+    }
+    for (int64_t q = 0; q < first; ++q)
+      if (places[static_cast<size_t>(q)].source == PlaceSource::kUnknown && places[static_cast<size_t>(q)].heard < 0)
+        places[static_cast<size_t>(q)].source = PlaceSource::kBeforeWindow;
+    if (first >= 0) placesBeforeWindow_ = first;
+  }
+  JudgeLeftOut(rebuild, takenOf);
 }
 
-// What the hold heard from a sender and left out past its share was refused: its place is
-// taken in nothing, never judged as the gap's, where a move of no known sender may be taken.
-// One of this sync's connections a mark placed holds its index there already; one of an
-// earlier connection no mark placed is found by its bytes among the gap's places, in order,
-// and the connection's start is kept where this rebuild found it, so that a later rebuild
-// places what it heard (taken as this one took it) there again.
-void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
+// The current connection's messages the hold left out past their shares, each where the
+// record holds at its place the bytes heard: the record's copy, with the sender noted. Its
+// places are those a mark of it gave, or, no mark of it in the record, those read one for
+// one from its start (its late echoes set aside and the sync's mark it never heard not
+// counted).
+std::vector<ClassroomSync::Held> ClassroomSync::CopiesOfTheLeftOut(Rebuild* rebuild) const {
+  Rebuild& r = *rebuild;
+  std::vector<Held> copies;
+  if (r.heard.LeftOutCount() == 0 || r.heldFrom < 0) return copies;
+  const Period& period = periods_.back();
+  const bool anchored = !r.anchors.back().empty();
+  int64_t q = r.heldFrom;
+  for (int64_t h = period.firstHeard; h < nextHeard_; ++h) {
+    if (aside_.count(h)) continue;
+    int64_t place = -1;
+    if (anchored) {
+      auto at = r.heldPlace.find(h);
+      if (at != r.heldPlace.end()) place = at->second;
+    } else {
+      if (q == r.unheardMark) ++q;
+      place = q++;
+    }
+    int64_t sender = 0;
+    uint64_t digest = 0;
+    bool isOwn = false;
+    if (h < r.heldFirst || place < r.heldFrom || place >= r.size || !r.heard.LeftOutSender(h, &sender) ||
+        !r.heard.Heard(h, &digest, &isOwn) || isOwn || r.digests[static_cast<size_t>(place)] != digest)
+      continue;
+    Held copy;
+    copy.message.fromPeer = 1;
+    copy.message.sender = CommandManager::SenderOfId(sender);
+    copy.message.payload = r.recorded[static_cast<size_t>(place)];
+    copy.message.position = h;
+    copy.holdsPlace = true;
+    copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
+// What a hold heard from a sender and left out past its share is his: its place is judged
+// as the gate judges his message, from the sender kept (taken in nothing where none was),
+// never as the gap's, where a move of no known sender may be taken. One of this sync's
+// connections a mark placed holds its index there already; one of an earlier connection no
+// mark placed is found by its bytes among the gap's places, in order, and the connection's
+// start is kept where this rebuild found it, so that a later rebuild places what it heard
+// (taken as this one took it) there again. One an earlier rebuild could not find in its
+// record (served before it came) is judged so where this one finds it heard.
+void ClassroomSync::JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf) {
   Rebuild& r = *rebuild;
   std::vector<RecordPlace>& places = r.places;
   auto leftOut = [&](int64_t h) {
@@ -852,9 +1391,14 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
     if (place.source == PlaceSource::kJudged &&
         static_cast<size_t>(place.heard) < plan.judgedHeard.size())
       placed.emplace(plan.judgedHeard[static_cast<size_t>(place.heard)], static_cast<int64_t>(q));
+    if (place.source == PlaceSource::kHeard && place.heard < r.heldFirst) {
+      r.JudgeLeftOutAt(static_cast<int64_t>(q), place.heard, takenOf);
+      continue;
+    }
     if (place.source != PlaceSource::kUnknown) continue;
     placed.emplace(place.heard, static_cast<int64_t>(q));
-    if (leftOut(place.heard)) place.source = PlaceSource::kHeard;
+    if (leftOut(place.heard) && !r.JudgeLeftOutAt(static_cast<int64_t>(q), place.heard, takenOf))
+      place.source = PlaceSource::kHeard;
   }
   // The connection was handed the record in its order: a refused message lies after the
   // places of what it heard before it, never among the places before them (a copy of its
@@ -879,7 +1423,7 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
                places[static_cast<size_t>(g)].heard < 0;
       });
       if (q < 0) continue;
-      places[static_cast<size_t>(q)] = {PlaceSource::kHeard, h};
+      if (!r.JudgeLeftOutAt(q, h, takenOf)) places[static_cast<size_t>(q)] = {PlaceSource::kHeard, h};
       next = q + 1;
     }
   }
@@ -901,6 +1445,168 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
       break;
     }
   }
+}
+
+std::vector<std::string> ClassroomSync::PlanFaults(const Plan& plan,
+                                                   const std::vector<std::string>& recorded,
+                                                   const HeardPlaces& heard) const {
+  std::vector<std::string> faults;
+  auto fault = [&faults](std::string text) {
+    if (faults.size() < 64) faults.push_back(std::move(text));
+  };
+  const std::vector<RecordPlace>& places = plan.view.places;
+  const int64_t size = static_cast<int64_t>(recorded.size());
+  if (!places.empty() && static_cast<int64_t>(places.size()) != size) {
+    fault("the plan has " + std::to_string(places.size()) + " places, the record " + std::to_string(size));
+    return faults;
+  }
+  if (plan.view.judged.size() != plan.judgedHeard.size())
+    fault("judged " + std::to_string(plan.view.judged.size()) + " held messages, noted " +
+          std::to_string(plan.judgedHeard.size()));
+  auto validIndex = [&](int64_t h) { return h >= 0 && h < nextHeard_; };
+  // The places each heard index names, and the index each place names (-1 none).
+  std::unordered_map<int64_t, std::vector<int64_t>> placesOf;
+  std::vector<int64_t> named(places.size(), -1);
+  std::vector<int> judgedUses(plan.judgedHeard.size(), 0);
+  for (size_t q = 0; q < places.size(); ++q) {
+    const RecordPlace& place = places[q];
+    int64_t h = place.heard;
+    switch (place.source) {
+      case PlaceSource::kJudged:
+        if (h < 0 || static_cast<size_t>(h) >= plan.judgedHeard.size()) {
+          fault("place " + std::to_string(q) + " judged by no held message");
+          continue;
+        }
+        ++judgedUses[static_cast<size_t>(h)];
+        h = plan.judgedHeard[static_cast<size_t>(h)];
+        break;
+      case PlaceSource::kHeld:
+      case PlaceSource::kBeforeWindow:
+        if (h >= 0) fault("place " + std::to_string(q) + " holds heard index " + std::to_string(h) + " and no heard source");
+        continue;
+      default:
+        break;
+    }
+    if (h < 0) continue;
+    if (!validIndex(h)) {
+      fault("place " + std::to_string(q) + " names heard index " + std::to_string(h) + ", never heard");
+      continue;
+    }
+    named[q] = h;
+    placesOf[h].push_back(static_cast<int64_t>(q));
+  }
+  for (size_t i = 0; i < judgedUses.size(); ++i)
+    if (judgedUses[i] != 1)
+      fault("judged held message " + std::to_string(i) + " at " + std::to_string(judgedUses[i]) + " places");
+  for (const auto& at : placesOf)
+    if (at.second.size() > 1)
+      fault("heard index " + std::to_string(at.first) + " at places " + std::to_string(at.second[0]) +
+            " and " + std::to_string(at.second[1]));
+
+  // Taken once: after the rebuild, at a place, in nothing, or as his own where he heard it.
+  std::unordered_map<int64_t, std::string> takenBy;
+  auto once = [&](int64_t h, const char* how) {
+    if (!validIndex(h)) {
+      fault(std::string(how) + " heard index " + std::to_string(h) + ", never heard");
+      return;
+    }
+    auto it = takenBy.emplace(h, how);
+    if (!it.second) fault("heard index " + std::to_string(h) + " " + it.first->second + " and " + how);
+  };
+  int64_t lastHeld = -1;
+  for (const Held& held : held_) {
+    if (!held.holdsPlace || held.message.position < 0) continue;
+    if (held.message.position <= lastHeld)
+      fault("held index " + std::to_string(held.message.position) + " after " + std::to_string(lastHeld));
+    lastHeld = held.message.position;
+    once(held.message.position, "taken after the rebuild");
+    if (placesOf.count(held.message.position))
+      fault("held index " + std::to_string(held.message.position) + " taken after the rebuild and at place " +
+            std::to_string(placesOf[held.message.position].front()));
+  }
+  for (const auto& aside : plan.asideHeard) once(aside.first, "taken in nothing");
+  for (const auto& own : plan.ownHeard) once(own.first, "noted as his own");
+  for (int64_t h : plan.judgedHeard) once(h, "judged at its place");
+  for (const auto& aside : plan.asideHeard) {
+    auto at = placesOf.find(aside.first);
+    if (at == placesOf.end()) continue;
+    for (int64_t q : at->second)
+      if (places[static_cast<size_t>(q)].source != PlaceSource::kOwn)
+        fault("heard index " + std::to_string(aside.first) + " taken in nothing and at place " + std::to_string(q));
+  }
+
+  // In order: the indexes the places name rise with them (his late echoes, which hold no
+  // place of their connection, aside).
+  int64_t lastPlace = -1, lastIndex = -1;
+  for (size_t q = 0; q < named.size(); ++q) {
+    const int64_t h = named[q];
+    if (h < 0 || aside_.count(h)) continue;
+    if (h <= lastIndex)
+      fault("heard index " + std::to_string(h) + " at place " + std::to_string(q) + " after index " +
+            std::to_string(lastIndex) + " at place " + std::to_string(lastPlace));
+    lastIndex = std::max(lastIndex, h);
+    lastPlace = static_cast<int64_t>(q);
+  }
+
+  // What lies before the window, then the rest, then what is held.
+  int64_t firstNamed = -1;
+  for (size_t q = 0; q < named.size() && firstNamed < 0; ++q)
+    if (named[q] >= 0) firstNamed = static_cast<int64_t>(q);
+  bool held = false;
+  for (size_t q = 0; q < places.size(); ++q) {
+    const PlaceSource source = places[q].source;
+    if (source == PlaceSource::kBeforeWindow && firstNamed >= 0 && static_cast<int64_t>(q) > firstNamed)
+      fault("place " + std::to_string(q) + " before the window, after heard place " + std::to_string(firstNamed));
+    if (held && source != PlaceSource::kHeld)
+      fault("place " + std::to_string(q) + " not held, after a held one");
+    held = held || source == PlaceSource::kHeld;
+  }
+
+  // Each period's anchors, where the record holds them in heard order, at their first
+  // copies: given their own heard index, or held.
+  if (!places.empty()) {
+    std::vector<std::string> marks;
+    for (const Period& period : periods_)
+      for (const Anchor& anchor : period.anchors) marks.push_back(anchor.payload);
+    const std::vector<int64_t> first = classroom_alignment::FirstPlaces(recorded, marks);
+    size_t next = 0;
+    for (const Period& period : periods_) {
+      int64_t last = -1;
+      for (const Anchor& anchor : period.anchors) {
+        const int64_t q = first[next++];
+        if (q < 0 || q <= last) continue;
+        last = q;
+        const RecordPlace& place = places[static_cast<size_t>(q)];
+        if (place.source == PlaceSource::kHeld || named[static_cast<size_t>(q)] == anchor.heard) continue;
+        fault("mark heard at " + std::to_string(anchor.heard) + " not at its place " + std::to_string(q));
+      }
+    }
+  }
+
+  // What holds no place is a copy: its bytes are the record's somewhere, or were heard at
+  // another index too.
+  if (!plan.asideHeard.empty()) {
+    std::unordered_map<uint64_t, int> recordedDigests;
+    for (const std::string& payload : recorded) ++recordedDigests[HeardPlaces::Digest(payload)];
+    std::unordered_map<uint64_t, int> heardDigests;
+    for (int64_t h = 0; h < std::min(heard.End(), nextHeard_); ++h) {
+      uint64_t digest = 0;
+      bool own = false;
+      if (heard.Heard(h, &digest, &own)) ++heardDigests[digest];
+    }
+    for (const Held& kept : held_)
+      if (kept.holdsPlace && kept.message.position >= 0) ++heardDigests[HeardPlaces::Digest(kept.message.payload)];
+    for (const auto& aside : plan.asideHeard) {
+      const uint64_t digest = HeardPlaces::Digest(aside.second);
+      uint64_t noted = 0;
+      bool own = false;
+      const int seenElsewhere =
+          heardDigests[digest] - (heard.Heard(aside.first, &noted, &own) && noted == digest ? 1 : 0);
+      if (!recordedDigests.count(digest) && seenElsewhere <= 0)
+        fault("heard index " + std::to_string(aside.first) + " holds no place, and its bytes are nowhere else");
+    }
+  }
+  return faults;
 }
 
 void ClassroomSync::RebuildWithoutRecord() { state_ = State::kRebuilding; }

@@ -61,6 +61,10 @@
 //    own place matched to one echo at the most);
 //  - held messages are taken only after the rebuild that the sync ends with, once each,
 //    with their senders, in the order heard;
+//  - a message a hold left out past its share keeps its sender (HeardPlaces, no payload)
+//    until something takes it: where a record holds the bytes heard at its place, that copy
+//    is judged as his, after the rebuild among the held in the order heard (the current
+//    connection) or at its place (an earlier one), never as the gap's;
 //  - a record is applied only in kFetching of the sync that asked for it (its generation),
 //    and a rebuild ends only in kRebuilding of its generation: a loss between ends both.
 #include <cstddef>
@@ -83,7 +87,9 @@ struct HeardAt {
   bool known = false;  // what was heard there is known (noted, or held)
   uint64_t digest = 0;
   bool own = false;    // the teacher's own
-  bool again = false;  // its bytes were heard at another index too
+  bool again = false;  // its bytes were heard at another index too, under its sender
+  uint64_t sender = 0; // who it was from (a digest of the id it named), 0 where not kept
+  bool unechoed = false;  // his own, one of his messages not heard back until now
 };
 
 // Each mark's first place in the record (-1 where the record lacks it): no one else can send
@@ -94,23 +100,32 @@ std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
 // What a connection heard before its first anchor (`heard`, in heard order; the anchor at
 // record place `anchorPlace` of `record`, payload digests; no place up to `lastGiven` is
 // free), aligned back from the anchor: each heard message at the place before the one heard
-// after it; one the record does not hold there that cannot stand there (the teacher's own,
-// or bytes heard at another index too) holds no place and moves no other; any other
-// difference holds its place. A record place the window read as none (its bytes heard
-// nowhere on the connection, or there only before the message heard behind it) is passed
-// over where the messages heard lie right behind it. Save where the last heard is not the record's before the
-// anchor and the fewest last heard read, place for place, as the record right after it,
-// with what was heard next after the anchor (`next`, known = false for none) after them
-// (the anchor's own echo came late, behind messages the room relayed after it): those hold
-// the places after the anchor (HeardAheadOfTheAnchor says how many). Appends (index in
-// heard, place) in heard order to *placed and the indexes holding no place to *aside;
-// returns the place of the connection's first.
+// after it, the places of his own messages and marks the window never heard back (`his`)
+// passed over. A heard message the record does not hold there moves no place: the teacher's
+// own (his late echo, or a copy of his bytes) and bytes heard at another index too (a second
+// delivery) hold none; one whose bytes the record holds at an earlier place not given was in
+// flight when the link died and handed late: it is that place (*late gets (index in heard,
+// place), in heard order), the places between it and the anchor the gap's; any other
+// difference holds its place. Of equal bytes heard in a row, those past what the record holds
+// there in a row are the later copies, held nowhere; an echo of his (`unechoed`) holds only
+// a place of his messages' first copies (`hisFirst`), another copy of its bytes being a
+// member's. Save where the last heard is not the
+// record's before the anchor and the fewest last heard read, place for place, as the record
+// right after it, with what was heard next after the anchor (`next`, known = false for none)
+// after them (the anchor's own echo came late, behind messages the room relayed after it):
+// those hold the places after the anchor (HeardAheadOfTheAnchor says how many). Appends
+// (index in heard, place) in heard order to *placed and the indexes holding no place to
+// *aside; returns the place of the connection's first.
 size_t HeardAheadOfTheAnchor(const std::vector<uint64_t>& record, int64_t anchorPlace,
-                             const std::vector<HeardAt>& heard, const HeardAt& next);
+                             const std::vector<HeardAt>& heard, const HeardAt& next,
+                             const std::vector<int64_t>& his = {});
 int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven,
                           int64_t anchorPlace, const std::vector<HeardAt>& heard,
                           std::vector<std::pair<size_t, int64_t>>* placed,
-                          std::vector<size_t>* aside, const HeardAt& next = HeardAt());
+                          std::vector<size_t>* aside, const HeardAt& next = HeardAt(),
+                          const std::vector<int64_t>& his = {},
+                          std::vector<std::pair<size_t, int64_t>>* late = nullptr,
+                          const std::vector<int64_t>& hisFirst = {});
 
 }  // namespace classroom_alignment
 
@@ -171,6 +186,8 @@ class ClassroomSync {
   }
   // How many lesson messages holding a place the window heard so far.
   int64_t HeardCount() const { return nextHeard_; }
+  // The first index of the sync under way, or of the last one once live.
+  int64_t SyncFirstHeard() const { return syncFirstHeard_; }
 
   // The connection came up (the first join, or back after a loss): a sync begins, of a new
   // generation; the window sends its mark then (MarkSent).
@@ -178,6 +195,10 @@ class ClassroomSync {
   // The mark sent for this sync; "" when none went (no echoing channel): fetch at once.
   // True when the record is to be fetched now.
   bool MarkSent(std::string payload);
+  // Every mark the window sent and never heard back (the lesson's heartbeats among them),
+  // as the command store keeps them, for the next plan: where the record holds one, it
+  // holds none of what was heard.
+  void MarksNotHeardBack(std::vector<std::string> marks) { marksNotHeardBack_ = std::move(marks); }
   // The bounded wait for the mark of `generation` is over; true when the record is to be
   // fetched now, without it.
   bool MarkWaitOver(uint64_t generation);
@@ -221,11 +242,22 @@ class ClassroomSync {
   // (CommandManager::UnechoedPayloads). fetched: the record came down at all.
   // takenOf: what the gate takes of a held message from its sender, as a payload ("" none);
   // held messages of an earlier connection of this sync are taken at their record places
-  // so (without it, judged by their commands alone).
-  using TakenOf = std::function<std::string(const HeardLessonMessage&)>;
+  // so (without it, judged by their commands alone), and so are the record's copies of
+  // what a hold left out (leftOut: never judged where it was heard, so a move of his is
+  // judged by the seats at its place alone, not by his seat now).
+  using TakenOf = std::function<std::string(const HeardLessonMessage&, bool leftOut)>;
   Plan PlanRebuild(const std::vector<std::string>& recorded, const HeardPlaces& heard,
                    const std::vector<std::string>& ownKept, bool fetched,
                    const TakenOf& takenOf = nullptr);
+  // What of the invariants above the plan just made breaks (the record, what was heard and
+  // his own messages it was made from; called before FinishRebuild): one line a fault,
+  // none when it keeps them all. Every heard index names at most one place and is taken at
+  // most once (at its place, after the rebuild, or in nothing); the places' indexes rise
+  // with the places, save his late echoes; each mark a period's anchors found lies at its
+  // first copy; what lies before the window is a prefix and what is held a suffix; what
+  // holds no place has its bytes in the record or heard at another index.
+  std::vector<std::string> PlanFaults(const Plan& plan, const std::vector<std::string>& recorded,
+                                      const HeardPlaces& heard) const;
   // The record of this sync did not come: the boards stay as they are and the held
   // messages are taken after them (a reconnection's sync only).
   void RebuildWithoutRecord();
@@ -238,16 +270,27 @@ class ClassroomSync {
   static constexpr size_t kMaxHeldMessages = CommandManager::kMaxHeldMessages;
   // The students whose last hand a sync keeps past the shares, at the most.
   static constexpr size_t kMaxKeptHands = 256;
+  // What one connection keeps of the marks it sent, and the late messages a lesson keeps
+  // the places of, at the most.
+  static constexpr size_t kMaxMarksSent = 64;
+  static constexpr size_t kMaxLatePlaces = 4096;
 
  private:
   // The steps of PlanRebuild, in order, on its working state.
   struct Rebuild;
-  // his: the places of his own messages the window never heard back;
+  // his: the places of his own messages and marks the window never heard back;
   void FindHisUnheard(Rebuild* rebuild, const std::vector<std::string>& ownKept) const;
-  // anchor: each period's marks where the record holds them;
+  // anchor: each period's marks where the record holds them (and where the record holds
+  // those never heard back: his, among what was heard);
   void FindAnchors(Rebuild* rebuild) const;
   // align: each period's heard indexes among the record's places;
   void Align(Rebuild* rebuild);
+  // (within align) set aside what a connection heard after its first mark that the record
+  // holds elsewhere;
+  void SetAsideWhatTheRecordHoldsElsewhere(Rebuild* rebuild, int64_t hFrom, int64_t hTo,
+                                           int64_t gapFrom, int64_t firstPlace, bool ended);
+  // place what was handed late at its own place;
+  void PlaceLate(Rebuild* rebuild);
   // class the places: before the window, and held from the current connection's start;
   void ClassPlaces(Rebuild* rebuild, bool fetched);
   // gather the resend: the own messages found in the gap, and what was recorded since;
@@ -255,8 +298,10 @@ class ClassroomSync {
   // judge the gap's held messages: those of an earlier connection at their places, the
   // rest taken after the rebuild.
   void JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf);
-  // take what the hold left out past its share in nothing at its place.
-  void TakeLeftOutInNothing(Rebuild* rebuild);
+  // judge what the hold left out past its share as its sender's: on an earlier connection
+  // at its place, on the current one after the rebuild among the held (CopiesOfTheLeftOut).
+  void JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf);
+  std::vector<Held> CopiesOfTheLeftOut(Rebuild* rebuild) const;
 
   struct Anchor {
     int64_t heard = 0;
@@ -265,6 +310,9 @@ class ClassroomSync {
   struct Period {
     int64_t firstHeard = 0;
     std::vector<Anchor> anchors;
+    // The sync marks sent on it, at most kMaxMarksSent: where the record holds one never heard
+    // back, it holds none of what was heard, and the connection began before the first.
+    std::vector<std::string> marksSent;
     // The record place of its first index, where a rebuild found it with no anchor of it in
     // the record (-1 none): later rebuilds place the connection from there.
     int64_t start = -1;
@@ -278,6 +326,8 @@ class ClassroomSync {
   std::vector<Period> periods_{Period()};
   // The first index of the sync under way: what was heard before it was taken live.
   int64_t syncFirstHeard_ = 0;
+  // The first index heard once the record was asked for (what may come after it was served).
+  int64_t fetchedFrom_ = 0;
   // The sync's first mark, and the mark of this connection heard back that ended the wait
   // ("" none yet): the record must hold the one heard.
   std::string syncMark_;
@@ -301,6 +351,13 @@ class ClassroomSync {
   // heard them, and they are no longer waiting for their echo).
   std::unordered_map<int64_t, uint64_t> ownPlaces_;
   // The heard indexes a rebuild found to hold no place of the record (a second delivery,
-  // his late echo): every later rebuild aligns without them.
+  // his late echo, what was handed late): every later rebuild aligns without them.
   std::set<int64_t> aside_;
+  std::vector<std::string> marksNotHeardBack_;
+  // Who each heard index came from (SenderDigest: the id its envelope named).
+  static uint64_t SenderDigest(const HeardLessonMessage& message);
+  std::vector<uint64_t> senders_;
+  // What a connection was handed late (in flight when the one before it died), by heard
+  // index: the record place it is (PlaceLate).
+  std::unordered_map<int64_t, int64_t> lateAt_;
 };

@@ -9,6 +9,7 @@
 #include "classroom/panels/class_student_item_form_ex.h"
 #include "classroom/panels/classroom_panel_util.h"
 #include "ui/flow_layout.h"
+#include "ui/outside_press_watch.h"
 #include "ui/window_compositing.h"
 
 ClassroomStuSelectFormEx::ClassroomStuSelectFormEx(int32_t mode, QWidget* parent)
@@ -19,6 +20,9 @@ ClassroomStuSelectFormEx::ClassroomStuSelectFormEx(int32_t mode, QWidget* parent
   setWindowTitle("Form");
   InitWidgets();
   RegisterMemberListeners();
+  // A press beside it closes it as its focus loss does, whatever the window manager does
+  // with the focus meanwhile.
+  new OutsidePressWatch(this, [this] { Dismiss(); });
 }
 
 ClassroomStuSelectFormEx::~ClassroomStuSelectFormEx() = default;
@@ -185,7 +189,11 @@ void ClassroomStuSelectFormEx::focusInEvent(QFocusEvent* event) {
 }
 
 void ClassroomStuSelectFormEx::focusOutEvent(QFocusEvent* event) {
+  Dismiss();
+  QWidget::focusOutEvent(event);
+}
+
+void ClassroomStuSelectFormEx::Dismiss() {
   hide();
   isActive = false;
-  QWidget::focusOutEvent(event);
 }

@@ -18,8 +18,8 @@ class QScrollArea;
 // written to the member model and the student clicked is shown to the seat panel
 // (SignalShowOperator), never a member merely listed; a seat is released before it is
 // taken by someone else.
-// It closes itself when it loses the focus and is refreshed by member changes only while
-// it is active.
+// It closes itself when it loses the focus or a press lands beside it, and is refreshed by
+// member changes only while it is active.
 class ClassroomStuSelectFormEx : public QWidget, public nbase::SupportWeakCallback {
   Q_OBJECT
 
@@ -46,6 +46,8 @@ class ClassroomStuSelectFormEx : public QWidget, public nbase::SupportWeakCallba
 
  private:
   void InitWidgets();
+  // Hidden and no longer active: it lost the focus, or a press landed beside it.
+  void Dismiss();
   void ShowModeHint();
   void RegisterMemberListeners();
   void RefreshMembers();
