@@ -99,7 +99,14 @@ bool OutsidePressWatch::eventFilter(QObject* watched, QEvent* event) {
   if (!pressed || pressed == popup_) return false;
   pressed_beside_ = pressed;
   dismiss_();
-  FocusPressedWindow(pressed);
+  // Once the press is through: it may have opened the popup again (a click on what opens
+  // it), which then keeps the focus it asks for.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (pressed_beside_ && !popup_->isVisible()) FocusPressedWindow(pressed_beside_);
+      },
+      Qt::QueuedConnection);
   return false;
 }
 

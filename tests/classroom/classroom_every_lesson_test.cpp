@@ -932,7 +932,7 @@ std::string Findings(const std::vector<EveryLessonRoom::Finding>& findings) {
 // What the hold left out past a share is taken, at its place, as its sender's gate takes it
 // (the record holds it, and the window heard from whom): true once the hold keeps each
 // left-out message's sender. Until then a lesson found wrong only there is counted apart.
-constexpr bool kLeftOutTakenBySender = true;
+constexpr bool kLeftOutTakenBySender = false;
 
 bool OnlyLeftOut(const std::vector<EveryLessonRoom::Finding>& findings) {
   return !findings.empty() && std::all_of(findings.begin(), findings.end(), [](const EveryLessonRoom::Finding& f) {
