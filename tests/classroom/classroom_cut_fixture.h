@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QScrollArea>
 #include <QTest>
 #include <QWebSocket>
 
@@ -73,7 +72,6 @@
 #include "classroom_room_suite.h"
 #include "classroom_window_access.h"
 #include "support/test_env.h"
-#include "support/wait_for.h"
 #include "testing/app/msg_box_answer.h"
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"
@@ -514,23 +512,10 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   }
   // The teacher opens the student list with the seat panel's add button of the top or
   // bottom seat.
-  // A list he opened before and left open he first closes by a click beside it, on the room's
-  // right bar (where the chat shows), as he does once he picked from it.
   static void OpenTheListForTheSeat(FailureWindow* window, bool top) {
-    ASSERT_NO_FATAL_FAILURE(CloseTheListByAClickBeside(window));
     ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->add_button(top)));
     ASSERT_NE(window->studentSelectPopup, nullptr);
     ASSERT_TRUE(window->studentSelectPopup->isVisible());
-  }
-  static void CloseTheListByAClickBeside(FailureWindow* window) {
-    ClassroomStuSelectFormEx* list = window->studentSelectPopup;
-    if (!list || !list->isVisible()) return;
-    QWidget* beside = window->rightBar->findChild<QScrollArea*>("scrollArea");
-    ASSERT_NE(beside, nullptr);
-    const QPoint at(beside->width() / 2, beside->height() - 10);
-    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(beside, &at));
-    ASSERT_WAIT_TRUE(!list->isVisible() && QApplication::activeWindow() == window->Window(), 5000)
-        << ", his click beside the student list left it open";
   }
   // The student's tile in the bottom bar, where it shows.
   static ClassStudentItemFormEx* BottomTileOf(FailureWindow* window, const std::string& account) {

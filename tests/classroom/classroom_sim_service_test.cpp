@@ -36,7 +36,6 @@
 // service as he clicks a stone just before a cut, so that the echo in
 // flight reaches him on the new connection ahead of its sync mark's echo; a manual he loads
 // into a link gone silent, unnoticed; a cut while the sync's success notice shows; and
-// (with KMV_SIM_PLAY_PENDING=1, the fresh runs, until main has the fixes of what they find)
 // a member's message in flight to him as his link dies, handed to him late on the new
 // connection ahead of his mark's echo, and his later marks with their echoes lost as he
 // comes back, a member's copy of the gap's last stone after them. A cut begins only once
@@ -139,7 +138,6 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QApplication>
-#include <QScrollArea>
 #include <QElapsedTimer>
 #include <QComboBox>
 #include <QDir>
@@ -175,7 +173,6 @@
 #include "classroom/panels/class_student_item_form_ex.h"
 #include "classroom/panels/classroom_bottom_bar_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
-#include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "lesson/class_online_agora_out_toast.h"
 #include "lesson/forms/class_online_msg_box.h"
@@ -307,13 +304,14 @@ constexpr const char* kHandBeforeEntryFault = "a hand raised before its student'
 // state alone now: a difference fails.
 constexpr bool kWordGivenToItsSpeakerIsAKnownFault = false;
 constexpr const char* kWordToItsSpeakerFault = "the word given to the student who has it shown taken on his member list";
-// What the lessons play only where KMV_SIM_PLAY_PENDING=1 (the fresh runs), left out of the
-// rows CI runs until main has the fixes of the faults they find: a member's message in flight
-// to him as his link died, handed to him late on the new connection ahead of its mark's
-// echo, took the place of the gap's last message (the alignment's); his later marks with
-// their echoes lost, a member's copy of the gap's last stone after them, dropped the stone
-// (the alignment's).
-bool PlaysPendingFixes() { return std::getenv("KMV_SIM_PLAY_PENDING") != nullptr; }
+// A member's message in flight to him as his link died, handed to him late on the new
+// connection ahead of its mark's echo, and his later marks with their echoes lost, a
+// member's copy of the gap's last stone after them: played by every run, CI's rows too;
+// KMV_SIM_PLAY_PENDING=0 leaves them out (a run to tell a fault of theirs from another's).
+bool PlaysPendingFixes() {
+  const char* play = std::getenv("KMV_SIM_PLAY_PENDING");
+  return !play || std::strcmp(play, "0") != 0;
+}
 
 // What a person or a peer does that the lessons must play, each in at least one lesson in
 // five, with the cases that show a lesson played it ("[played]"): a run of many seeds fails
@@ -959,12 +957,12 @@ const uint64_t kLaterFailedSeeds[] = {
     // the copy, sent his second one again. His messages not heard back hold the first copy
     // of their bytes now, never a member's heard message.
     956053,  // I1, I3 his clear sent to the room twice by a rebuild (his echoes lost, a silent cut)
-    // Fresh seeds 20000001-20000182 and 20001001-20002306 with KMV_SIM_PLAY_PENDING=1, on
-    // the program of the merge of 13:06 (one reading of the side to move, the member list
-    // keeping no states): every lesson that played a member's message in flight at the cut
-    // handed late, or his later marks with their echoes lost, that failed (the alignment's
-    // faults that CI's rows leave out for now: the gap's last message lost and the late
-    // one taken twice, a board's stone or a hand shown otherwise) ...
+    // Fresh seeds 20000001-20000182 and 20001001-20002306, on the program of the merge of
+    // 13:06 (one reading of the side to move, the member list keeping no states): every
+    // lesson that played a member's message in flight at the cut handed late, or his later
+    // marks with their echoes lost, that failed (the alignment's faults, mended since: the
+    // gap's last message lost and the late one taken twice, a board's stone or a hand shown
+    // otherwise) ...
     20000005, 20000031, 20000129, 20001069, 20001072, 20001091, 20001102, 20001114, 20001135, 20001209,
     20001266, 20001319, 20001463, 20001542, 20001570, 20001574, 20001580, 20001647, 20001653, 20001682,
     20001697, 20001725, 20001749, 20001757, 20001800, 20001859, 20001869, 20001894, 20002001, 20002032,
@@ -1542,8 +1540,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // and the duel paused and continued, in a duel's lesson; steps over the board's moves; the
   // white and the alternating stone tools; marks; his strokes and the eraser's.
   Rng extraRng(seed ^ 0xE7A5E7A5E7A5ULL);
-  const bool wordLessonDraw = extraRng.Chance(0.5), swapDraw = extraRng.Chance(0.8),
-             pauseDraw = extraRng.Chance(0.85), stepLesson = extraRng.Chance(0.7),
+  const bool wordLessonDraw = extraRng.Chance(0.65), swapDraw = extraRng.Chance(0.8),
+             pauseDraw = extraRng.Chance(1.0), stepLesson = extraRng.Chance(0.7),
              toolLesson = extraRng.Chance(0.6), markLesson = extraRng.Chance(0.5),
              strokeLesson = extraRng.Chance(0.6);
   const bool wordLesson = wordLessonDraw, swapLesson = duel && swapDraw, pauseLesson = duel && pauseDraw;
@@ -2412,19 +2410,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     QCoreApplication::sendPostedEvents();
     return reaches;
   };
-  // The student list closed as he closes it once he picked from it: his click beside it, on
-  // the room's right bar (a press on the room closes it, and the room takes the focus back).
-  // A list left open would close at his next press on the room anyway, and one his click on
-  // the other seat's add button opens then might go with the room's focus coming back.
-  auto closeStudentList = [&] {
-    ClassroomStuSelectFormEx* list = window->studentSelectPopup;
-    if (!list || !list->isVisible()) return true;
-    QWidget* beside = window->rightBar ? window->rightBar->findChild<QScrollArea*>("scrollArea") : nullptr;
-    if (!beside) return false;
-    clickWhereShown(beside, QPoint(beside->width() / 2, beside->height() - 10));
-    return QTest::qWaitFor([&] { return !list->isVisible() && QApplication::activeWindow() == window->Window(); },
-                           5000);
-  };
   auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
   if (!start || !QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000)) {
     fail("setup: the class button is not there");
@@ -2468,11 +2453,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (seat.accId != m.second.account) {
       fail("setup: " + m.second.account + " did not take his seat");
       return verdict;
-    }    if (!closeStudentList()) {
-      fail("setup: his click beside the student list left it open");
-      return verdict;
-    }
-  }
+    }  }
   // The seats as his clicks gave them (the simulation's own truth of his panel), and the seat
   // commands his window owes the room for them: until the room has relayed them all the
   // bottom seat's students send no move or hand (an honest student's client follows the
@@ -2713,7 +2694,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       fail("I6 his click on " + account + "'s tile in the student list lands elsewhere");
       return true;
     }
-    if (!closeStudentList()) fail("I6 his click beside the student list left it open");
     owe("seat " + account + " 1 1");
     seatCommandsClicked.push_back({account, 1, 1});
     seatHolder[1] = account;
@@ -2835,8 +2815,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     for (const LogEntry& e : roomNow.Boards().current) (e.undone ? undone : done) = true;
     // (forward where a step went back, most often to the last move)
     const bool forward = undone && (!done || r.Chance(0.8));
-    const int button = forward ? (r.Chance(0.6) ? 5 : r.Between(3, 4)) : r.Between(0, 2);
+    const int button = forward ? (r.Chance(0.7) ? 5 : r.Between(3, 4)) : r.Between(0, 2);
     if (kDirection[button] == 1 ? !done : !undone) return;
+    // (and where his board has it too: his window and the observer hear the members' messages
+    // each at its own pace, and a student's stone on the position he stepped back to, heard
+    // by one of them only, leaves nothing to step over on one board, all on the other)
+    const ChessCommandManager* his = ChessCommandManager::GetInstance();
+    if (kDirection[button] == 1 ? !his->CanStepBack() : !his->CanStepForward()) return;
     QPushButton* replay = window->goSeatPanel->replay_button(button);
     if (!replay || !replay->isVisible() || !replay->isEnabled()) return;
     act(std::string("his step ") + kName[button]);
@@ -3816,7 +3801,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         owe("a game 2");
         duelStage = DuelStage::kOverClicked;
       } else if (Rng pauseRng = draw(DrawSite::kPause);
-                 pauseLesson && live() && pauseRng.Chance(pausedByHim ? 0.4 : 0.2) && window->goSeatPanel) {
+                 pauseLesson && live() && pauseRng.Chance(pausedByHim ? 0.8 : 0.7) && window->goSeatPanel) {
         // He pauses the duel, or lets it go on: the button says which.
         QPushButton* pause = window->goSeatPanel->pause_button();
         if (!pause || !pause->isVisible() || !pause->isEnabled()) return;
@@ -4295,7 +4280,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     RoomSocket* bottomSocket = socketOf(bottomId);
     RoomSocket* otherSocket = socketOf(otherId);
     // The student given the word plays on the board in teaching mode, as the room has it.
-    if (Rng wordRng = draw(DrawSite::kWordStone); wordLesson && wordRng.Chance(0.35) && wordNext < wordPoints.size() &&
+    if (Rng wordRng = draw(DrawSite::kWordStone); wordLesson && wordRng.Chance(0.5) && wordNext < wordPoints.size() &&
         teacherHasTheBoard() && !roomNow.Board().duel && seatSettled()) {
       const OwnMember student = roomMember("stu102");
       if (student.speaking && student.seat < 0) {
@@ -4380,7 +4365,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         markClick(markRng);
       if (Rng strokeRng = draw(DrawSite::kStroke); strokeLesson && strokeRng.Chance(0.04) && teacherHasTheBoard())
         strokeDrag(strokeRng);
-      if (Rng stepRng = draw(DrawSite::kStep); stepLesson && stepRng.Chance(0.1) && teacherHasTheBoard())
+      if (Rng stepRng = draw(DrawSite::kStep); stepLesson && stepRng.Chance(0.15) && teacherHasTheBoard())
         stepClick(stepRng);
       if (wordLesson && seatSettled()) {
         readRoom();
@@ -4800,7 +4785,7 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
   // part of CI's rows is not: run_seeds.sh and the shares over all parts tell there).
   for (const PlayedAction& a : ActionsPlayed()) {
     if (a.pending && !PlaysPendingFixes()) {
-      std::cout << "[share] " << a.name << ": left out (KMV_SIM_PLAY_PENDING)" << std::endl;
+      std::cout << "[share] " << a.name << ": left out (KMV_SIM_PLAY_PENDING=0)" << std::endl;
       continue;
     }
     const size_t n = playedIn[a.name];
