@@ -1001,6 +1001,22 @@ const uint64_t kLaterFailedSeeds[] = {
     3000524,  // I1, I2 his own gap move judged out by his move out of turn
     3000595,  // I1, I2 the same
     3000625,  // I4 a sync more after a gap move judged out, the lesson's manual never answering
+    // Fresh seeds from 30001000 on the merged program, every lesson playing a member's
+    // message handed late and his later marks lost: his step with nothing to step over on
+    // his own board (a student's stone on the position stepped back to heard by the observer
+    // first), which his window rightly refuses: the simulation now steps as his board allows ...
+    30001002, 30001145, 30001191, 30001305, 30001405, 30001415, 30001573,
+    // ... his pause whose echo was lost, reaching the room as the duel going on after a
+    // later echo of his passed it (a fault of the program's echo path) ...
+    30001393,  // I3 his clicks of "a game 0" one more than the room has
+    30001424,  // I3 the same
+    30001805,  // I3 the same
+    30001959,  // I3 the same
+    30002020,  // I3 his clicks of "a game 0" one fewer than the room has
+    // ... and three not yet explained.
+    30001077,  // I4 a duel lesson with no cut still syncing 35 s after his first connection came back
+    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
+    30001848,  // I6 the top seat his clicks gave, shown empty on his panel after a rebuild
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
