@@ -1013,10 +1013,12 @@ const uint64_t kLaterFailedSeeds[] = {
     30001805,  // I3 the same
     30001959,  // I3 the same
     30002020,  // I3 his clicks of "a game 0" one fewer than the room has
-    // ... and three not yet explained.
+    // ... and five not yet explained.
     30001077,  // I4 a duel lesson with no cut still syncing 35 s after his first connection came back
     30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
     30001848,  // I6 the top seat his clicks gave, shown empty on his panel after a rebuild
+    30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
+    30002458,  // I1 as the room closed, the board shown is not its log
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
