@@ -465,6 +465,14 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // The commands of the teacher's that change the member states: the lesson's start (7),
   // the word (63), a seat (64) and the swap of the players (66).
   static bool IsMemberCommand(int code) { return member_states::IsMemberCommand(code); }
+  // His commands that draw on the board's layers: strokes (pen 1-3, eraser 43-45), the pen's
+  // colour (4), his undo and clean (16, 18) and marks (72).
+  static bool IsOwnDrawingCommand(int code) {
+    return (code >= 1 && code <= 4) || code == 16 || code == 18 || (code >= 43 && code <= 45) || code == 72;
+  }
+  // His commands after which his board shows none of the drawings before: a new board (52,
+  // 67), an earlier board (75), the lesson's start (7).
+  static bool TakesTheDrawingsAway(int code) { return code == 7 || code == 52 || code == 67 || code == 75; }
   // Member records by account: the replayed ones, or the room's.
   using MemberRecords = std::map<std::string, ChatRoomMemberInfo>;
   // One member command applied to member records, as the replay of the lesson applies it

@@ -948,10 +948,21 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
                                  plan.view.judged[i].second);
   for (const auto& own : plan.ownHeard) commands->NoteOwnAtRebuild(own.first, own.second);
   for (const auto& aside : plan.asideHeard) commands->NoteLeftOut(aside.first, aside.second);
-  const size_t resent = commands->ResendUnrecorded(plan.recordedSinceCut);
+  LessonCommandList resentCommands;
+  const size_t resent = commands->ResendUnrecorded(plan.recordedSinceCut, &resentCommands);
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
+  // His strokes and marks the record lacks are his board's all the same: the replay draws
+  // the record's, and the echoes of his own draw nothing, nor do those of his boards the
+  // record lacks take the record's drawings away. Those sent again act at their echoes, in
+  // the room's order (after a manual's load sent before them, whose board takes drawings
+  // away as it comes).
+  LessonCommandList drawings;
+  for (LessonCommand& command : resentCommands)
+    if (IsOwnDrawingCommand(command.code) || TakesTheDrawingsAway(command.code))
+      drawings.push_back(std::move(command));
+  commands->DrawAtTheirEchoes(std::move(drawings));
   rebuildView = std::move(plan.view);
   // A duel's gap move a seated player's own move proved was not his is taken in nothing.
   rebuildView.gapMoveOut = [this](int64_t place, const std::string& payload) {

@@ -500,7 +500,7 @@ bool ChessCommandManager::OnLoadManual(const CommandArgList& args, bool replay) 
   if (args.empty()) return false;
   const std::string& key = args[0].text;
   const std::string player_json = args.size() >= 3 ? args[2].text : std::string();
-  if (replay && !HasCachedManual(key) && manuals_not_loaded_.count(key)) {
+  if (replay && ReplayedLoadKeepsTheBoard(key)) {
     // Its live load never loaded it: the lesson went on on the board it had, as here.
     LOG_WAR(L"ChessCommandManager: manual {0} did not load live either; the board stays") << key;
   } else if (replay && !HasCachedManual(key)) {

@@ -191,6 +191,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   // A: the other side's move, B: a queued own move.
   static bool MovesConflict(const CommandArgList& a, const CommandArgList& b);
 
+  // A move or a clear played on a position stepped back to: the entries stepped over go.
+  static void DropUndoneCommands(ChessCmdInfoVector* list);
+
   // --- Manuals -----------------------------------------------------------------------------
   void AppendBoardCommandToList(int code, const CommandArgList& args,
                                 ChessCmdInfoVector* list) const;
@@ -200,6 +203,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   // the lesson went on on the board it had, and a replay that cannot fetch it either keeps
   // that board too. Forgotten once the manual loads.
   void NoteManualNotLoaded(const std::string& key);
+  // A replayed load of the manual leaves the board as it stands: its live load never
+  // loaded it, and it is not cached now either.
+  bool ReplayedLoadKeepsTheBoard(const std::string& key) const;
   void CopyCachedManual(const std::string& key, ChessCmdInfoVector* list) const;
   void StoreManual(const std::string& key, const std::wstring& name);
   std::wstring GetManualName(const std::string& key) const;
@@ -254,7 +260,6 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   void WriteBackCurrent(bool take = false);
   void ArchiveCurrent(int32_t serial, bool take = false);
   static void AppendBoardMoves(const ChessCmdInfoVector& from, ChessCmdInfoVector* to);
-  static void DropUndoneCommands(ChessCmdInfoVector* list);
   static bool HasMoveCommands(const ChessCmdInfoVector& list);
 
   // Bounds on what input can make the log hold.

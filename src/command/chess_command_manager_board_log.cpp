@@ -32,6 +32,9 @@ class ChessCommandBoardLog : public CommandBoardLog {
     return Log()->HasCachedManual(url);
   }
   void NoteManualNotLoaded(const std::string& url) override { Log()->NoteManualNotLoaded(url); }
+  bool ReplayedLoadKeepsTheBoard(const std::string& url) const override {
+    return Log()->ReplayedLoadKeepsTheBoard(url);
+  }
   void AppendManualCommand(int code, const CommandArgList& args,
                            ChessCmdInfoVector* list) const override {
     Log()->AppendBoardCommandToList(code, args, list);

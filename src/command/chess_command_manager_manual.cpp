@@ -57,6 +57,10 @@ void ChessCommandManager::CacheManualCommands(const std::string& key,
   cached.serial = list.serial;
 }
 
+bool ChessCommandManager::ReplayedLoadKeepsTheBoard(const std::string& key) const {
+  return !HasCachedManual(key) && manuals_not_loaded_.count(key) > 0;
+}
+
 void ChessCommandManager::NoteManualNotLoaded(const std::string& key) {
   // Past the bound a failed load is not noted: its replay then gives it an empty board,
   // as for a manual never seen live.

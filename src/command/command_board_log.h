@@ -37,6 +37,9 @@ class CommandBoardLog {
   virtual bool HasCachedManual(const std::string& url) const = 0;
   // The live load of this manual failed: the room went on on the board it had.
   virtual void NoteManualNotLoaded(const std::string& url) = 0;
+  // A replayed load of this manual leaves the board as it stands (its live load never
+  // loaded it, nor has the replay fetched it).
+  virtual bool ReplayedLoadKeepsTheBoard(const std::string& url) const = 0;
   // Appends the board command record of (code, args) when code is a board code.
   virtual void AppendManualCommand(int code, const CommandArgList& args,
                                    ChessCmdInfoVector* list) const = 0;

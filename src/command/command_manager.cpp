@@ -258,7 +258,8 @@ int CommandManager::UnechoedCopies(const std::string& payload) {
                                         [&](const Unechoed& kept) { return kept.payload == payload; }));
 }
 
-size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut) {
+size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut,
+                                        LessonCommandList* resentCommands) {
   std::deque<Unechoed> kept;
   {
     std::lock_guard<std::mutex> pending(pendingLock);
@@ -314,6 +315,7 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
     ++resent;
   }
   if (resent == 0) return 0;
+  if (resentCommands && !ParseFrameBytes(frames, resentCommands)) resentCommands->clear();
   LOG_WAR(L"CommandManager: {0} sent messages are not in the channel record; sending them again")
       << static_cast<int64_t>(resent);
   std::lock_guard<std::mutex> send(sendLock);
@@ -321,6 +323,37 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
   // Ahead of what was queued since: the room hears the lesson in the order it was taught.
   pendingSend.insert(0, frames);
   return resent;
+}
+
+void CommandManager::DrawAtTheirEchoes(LessonCommandList commands) {
+  drawAtEchoes_.assign(std::make_move_iterator(commands.begin()), std::make_move_iterator(commands.end()));
+  // Bounded as the messages kept for their echo.
+  while (drawAtEchoes_.size() > kMaxDrawnAtEchoes) drawAtEchoes_.pop_front();
+}
+
+LessonCommandList CommandManager::WithDrawingsAtEcho(const LessonCommandList& echoed,
+                                                     const LessonCommandList& dispatched) {
+  LessonCommandList out;
+  size_t next = 0;  // the next of `dispatched`, which keeps the echo's order
+  for (const LessonCommand& command : echoed) {
+    const bool dispatchedHere = next < dispatched.size() && dispatched[next] == command;
+    auto match = std::find_if(drawAtEchoes_.begin(), drawAtEchoes_.end(),
+                              [&](const LessonCommand& noted) { return noted == command; });
+    if (match == drawAtEchoes_.end()) {
+      if (dispatchedHere) out.push_back(dispatched[next++]);
+      continue;
+    }
+    // (with those noted before it, whose echo was lost: the room took them ahead of it)
+    for (auto it = drawAtEchoes_.begin(); it != std::next(match); ++it) {
+      const bool board = boardLog_ && boardLog_->IsBoardCommand(it->code);
+      if (it == match && dispatchedHere) out.push_back(dispatched[next++]);
+      else if (!board) out.push_back(*it);
+      if (board) out.push_back(LessonCommand{kClearDrawingsCode, {}});
+    }
+    drawAtEchoes_.erase(drawAtEchoes_.begin(), std::next(match));
+  }
+  while (next < dispatched.size()) out.push_back(dispatched[next++]);
+  return out;
 }
 
 void CommandManager::RebuildTookTheRecord() {
@@ -352,6 +385,7 @@ void CommandManager::StopTimers() {
 
 void CommandManager::Reset() {
   skipManualFetch = false;
+  drawAtEchoes_.clear();
   manualUrlQueue.clear();
   highestReplayedVersion = 0;
   peerExchangeVersion = 0;
@@ -604,12 +638,14 @@ bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandLi
   for (auto it = commands->begin(); it != commands->end(); ++it) {
     // A seated student's move is judged on the board as this window has it now, which may
     // not yet hold the teacher's own change of it (a duel's start whose echo is on its way
-    // or lost): a rebuild judges it again at its place in the room's order, taken or not.
+    // or lost): a rebuild judges it again at its place in the room's order, taken or not;
+    // so is a move of a student given the word, at no seat (his word there, and the board:
+    // a copy of it the board refused live stays out).
     const int seat = it->code == 51 && refusedMoveSeat_ ? refusedMoveSeat_(sender, *it) : -1;
     const bool seated = seat >= 0 && seat <= 2;
-    seatedMove = seatedMove || seated;
+    seatedMove = seatedMove || seated || seat == kUnseatedMover;
     if (peerGate_(sender, *it)) {
-      forRebuild->push_back(seated ? SeatedMoveOf(seat, it->args, sender) : *it);
+      forRebuild->push_back(seated || seat == kUnseatedMover ? SeatedMoveOf(seated ? seat : -1, it->args, sender) : *it);
       if (kept != it) *kept = std::move(*it);
       ++kept;
       continue;
@@ -654,7 +690,11 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   const int fromPeer = heard.fromPeer;
   const std::string& message = heard.payload;
   if (fromPeer != 0) JudgeMemberMessage(heard, &commands);
-  if (fromPeer == 0 && ownCommandsWatch_) ownCommandsWatch_(commands, true);
+  // His own commands are taken (the watch) once the board log took their echo: what reads
+  // the room's state meanwhile would find them neither on their way nor in the log (the
+  // game's buttons shown from that, a paused duel going on shown paused).
+  LessonCommandList ownTaken;
+  if (fromPeer == 0 && (ownCommandsWatch_ || !drawAtEchoes_.empty())) ownTaken = commands;
   bool resetBoardAfter = false;
   if (boardLog_) {
     // An own echo the queue does not account for (its queue was cleared by a conflict, and
@@ -683,6 +723,11 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   } else if (fromPeer == 0) {
     commands.clear();  // without a board log an echo carries nothing to act on
   }
+  if (fromPeer == 0 && ownCommandsWatch_) ownCommandsWatch_(ownTaken, true);
+  // What a rebuild sent again of his drawings acts at its echo, in its place among what the
+  // echo dispatches (behind a manual's load it carries, the rest of it waits for the
+  // manual's board with it).
+  if (fromPeer == 0 && !drawAtEchoes_.empty()) commands = WithDrawingsAtEcho(ownTaken, commands);
   if (!commands.empty()) {
     dispatchPosition_ = heard.position;
     dispatchOwn_ = fromPeer == 0;

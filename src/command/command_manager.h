@@ -132,7 +132,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // has still count as on their way until the rebuild ends (RebuildTookTheRecord): the
   // room's state in the window takes them only then, from the replay or from their echoes
   // the sync held, and meanwhile his next click works on the room as it will stand.
-  size_t ResendUnrecorded(const std::vector<std::string>& recordedSinceCut);
+  // The commands sent again go to *resentCommands, in the order sent, when it is given.
+  size_t ResendUnrecorded(const std::vector<std::string>& recordedSinceCut,
+                          LessonCommandList* resentCommands = nullptr);
   // The rebuild that weighed the kept messages ended: those it found in the record are the
   // room's now, not on their way.
   void RebuildTookTheRecord();
@@ -149,6 +151,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   size_t UnechoedCount();
   // What is kept at the most; past it the oldest message is forgotten (logged once).
   static constexpr size_t kMaxUnechoedMessages = 4096;
+  // The own commands noted to act at their echoes (DrawAtTheirEchoes), at most.
+  static constexpr size_t kMaxDrawnAtEchoes = 65536;
   static constexpr size_t kMaxUnechoedBytes = 8u << 20;
 
   // ---- receiving ----
@@ -183,6 +187,13 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // ahead of that one's. Kept until replaced or cleared, as the gate.
   using OwnCommandsWatch = std::function<void(const LessonCommandList& commands, bool taken)>;
   void SetOwnCommandsWatch(OwnCommandsWatch watch) { ownCommandsWatch_ = std::move(watch); }
+  // Own commands a rebuild sent again that act at their echo as his clicks acted (his
+  // strokes and marks, which the echoes of his own messages do not draw, and his boards
+  // that take them away): replaces those noted before. An echo of his dispatches those of
+  // them it carries in their places (with any noted before them whose echo was lost, as the
+  // room took them ahead of it), a board of them followed by kClearDrawingsCode, which
+  // takes the drawings away (SignalChangeBoardTypeAndClearDraws). Cleared by Reset.
+  void DrawAtTheirEchoes(LessonCommandList commands);
   // Commands of other members the gate refused since the last Reset.
   size_t RefusedPeerCommands() const { return refusedPeerCommands_; }
   // What the live path made of the messages heard at known positions, where a rebuild from
@@ -457,9 +468,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void ProcessReceivedCommands(const HeardLessonMessage& message, LessonCommandList commands);
   // Leaves out what the gate refuses of another member's commands (one log line a
   // message); true when a rebuild must not take them as the record holds them: it refused
-  // any, or a seated student's move is among them. *forRebuild: what a rebuild takes of
-  // them, in order (the kept ones, and a seated student's move, kept or refused, left to
-  // the replay under its seat's code).
+  // any, or a move of a student the room knows is among them. *forRebuild: what a rebuild
+  // takes of them, in order (the kept ones, and a move of a seated student or of one seated
+  // nowhere, kept or refused, left to the replay under its seat's code).
   bool GatePeerCommands(const std::string& sender, LessonCommandList* commands,
                         LessonCommandList* forRebuild);
   // Fetches url as manual download number `download`: its answer comes once to
@@ -573,6 +584,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   RefusedMoveSeat refusedMoveSeat_;
   HoldClaimOf holdClaimOf_;
   OwnCommandsWatch ownCommandsWatch_;
+  // What an echo of his dispatches (`dispatched`, in the order of `echoed`, the echo's
+  // commands), with those of the noted commands (DrawAtTheirEchoes) it carries in their
+  // places.
+  LessonCommandList WithDrawingsAtEcho(const LessonCommandList& echoed, const LessonCommandList& dispatched);
+  std::deque<LessonCommand> drawAtEchoes_;
   HoldClaim ClaimOf(const HeardLessonMessage& message) const;
   ReplayMoveJudge replayMoveJudge_;
   size_t refusedPeerCommands_ = 0;

@@ -114,6 +114,10 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
                                  std::list<DrawOpInfo>* stu, std::list<DrawOpInfo>* tea) {
   const int code = command.code;
   const CommandArgList& args = command.args;
+  if (code == kClearDrawingsCode) {
+    if (!replay && boardLog_) emit SignalChangeBoardTypeAndClearDraws(boardLog_->GetCurrentKind());
+    return;
+  }
   if (const int seat = SeatOfJudgedMove(code); seat >= -1) {
     // A move's own arguments are numbers: a last text is its sender's id (SeatedMoveOf).
     CommandArgList move = args;
@@ -131,6 +135,9 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
   // A classroom student's live move enters the board log once the board took it (the
   // window logs it then): a move the board refuses must not stand in the log.
   const bool loggedOnApply = code == 51 && !replay && lessonKind == 1;
+  // A replayed load that leaves the board leaves its drawings too, as it did live.
+  const bool loadKeepsTheBoard =
+      replay && code == 71 && boardLog_ && n >= 1 && boardLog_->ReplayedLoadKeepsTheBoard(TextAt(args, 0));
   if (boardLog_ && !loggedOnApply) boardLog_->AddCommand(code, args, replay);
   if (boardLog_ && (code == 65 || code == 67) && !replay && dispatchOwn_) ownGameLogged_ = true;
 
@@ -142,7 +149,7 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
       if ((code == 52 && n >= 1) || (code == 67 && n >= 4)) {
         emit SignalChangeBoardTypeAndClearDraws(IntAt(args, 0));
       }
-      if (code == 71 && n == 1 && boardLog_) {
+      if (code == 71 && n == 1 && boardLog_ && !loadKeepsTheBoard) {
         emit SignalChangeBoardTypeAndClearDraws(boardLog_->GetCurrentKind());
       }
       if (code == 75 && n >= 1 && boardLog_) {

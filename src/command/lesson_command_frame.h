@@ -61,6 +61,9 @@ constexpr int kHeartbeatCode = 57;
 // held while the window synced, whose board may have changed its game meanwhile.
 constexpr int kUnjudgedDuelMoveCode = -51;
 constexpr int kSeatedMoveCode(int seat) { return kUnjudgedDuelMoveCode - 1 - seat; }
+// What an own echo makes, right after a board of his a rebuild sent again that took the
+// board's drawings away (his click did): a code nobody sends (CommandManager::DrawAtTheirEchoes).
+constexpr int kClearDrawingsCode = -60;
 // The seat of a move so written: -1 for kUnjudgedDuelMoveCode, -2 for any other code.
 constexpr int SeatOfJudgedMove(int code) {
   return code <= kUnjudgedDuelMoveCode && code >= kSeatedMoveCode(2) ? kUnjudgedDuelMoveCode - code - 1

@@ -12,7 +12,10 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -33,7 +36,9 @@ struct OwnCommand {
   int code = 0;
   std::vector<int64_t> ints;
   std::vector<std::string> texts;
+  std::vector<double> floats;
   int Int(size_t i) const { return i < ints.size() ? int(ints[i]) : -1; }
+  double Float(size_t i) const { return i < floats.size() ? floats[i] : -1; }
 };
 using OwnCommands = std::vector<OwnCommand>;
 
@@ -61,7 +66,14 @@ inline bool OwnFrames(const std::string& bytes, OwnCommands* out) {
       const int type = int8_t(bytes[p++]);
       if (type == 0 || type == 2) {
         if (end - p < 4) return false;
-        if (type == 0) c.ints.push_back(int32_t(u32(p)));
+        if (type == 0) {
+          c.ints.push_back(int32_t(u32(p)));
+        } else {
+          const uint32_t bits = u32(p);
+          float f = 0;
+          std::memcpy(&f, &bits, sizeof f);
+          c.floats.push_back(f);
+        }
         p += 4;
       } else if (type == 1) {
         if (end - p < 8) return false;
@@ -108,38 +120,42 @@ inline bool OwnRead(const std::string& text, std::string* named, OwnCommands* co
 struct OwnMember {
   std::string account;
   int seat = -1;  // -1 none, 0 the top seat (white), 1 the bottom seat (black)
+  bool speaking = false;  // the teacher gave him the word (or a seat, which gives it)
 };
 
 // The board a member's move lands on, as the room's messages made it so far.
 struct OwnBoardState {
   bool duel = false;     // a duel's board: the seats take turns
   bool running = false;  // its game was started and not ended
+  bool paused = false;   // and paused
   int sideToMove = 0;    // 0 black (the bottom seat), 1 white (the top seat)
   // The side to move had no move been taken under the named exception: the side whose
   // seated student plays next as the players know it.
   int playersSide = 0;
 };
 
-// What a student may send: his heartbeats, his own hand (raised or lowered on his own
-// account), and moves: on a board in teaching mode when the teacher seated him; on a duel's
-// board (its mode stays through the game's start and end: the board takes turns), only the
-// stone of his seat's side, and only when that side is to move. Everything else the
-// simulation's members send (stones as the teacher's, clears, new boards, steps, manuals)
-// is the teacher's alone.
+// What a student may send: his heartbeats, his own strokes (begin, move, end), his own hand
+// (raised or lowered on his own account), and moves: on a board in teaching mode when the
+// teacher seated him or gave him the word; on a duel's board (its mode stays through the
+// game's start and end: the board takes turns), only when seated, the stone of his seat's
+// side, and only when that side is to move. Everything else the simulation's members send
+// (stones as the teacher's, clears, new boards, steps, manuals, marks, his strokes) is the
+// teacher's alone.
 inline bool SeatAllows(const OwnMember& member, const OwnBoardState& board, const OwnCommand& c) {
-  if (c.code == 57) return true;
+  if (c.code == 57 || c.code == 25 || c.code == 26 || c.code == 27) return true;
   if (c.code == 62) return !c.texts.empty() && c.texts[0] == member.account && !member.account.empty();
   if (c.code != 51 || c.ints.size() != 5) return false;
+  if (!board.duel) return member.seat >= 0 || member.speaking;
   if (member.seat < 0) return false;
-  if (!board.duel) return true;
   const int side = c.Int(0) == 1 ? 1 : 0;
   const int seatSide = member.seat == 1 ? 0 : 1;
   return side == seatSide && side == board.sideToMove;
 }
 
-// Whether some seated student could have sent the move `c`, as it is, where it lies (a
-// student's stone of the board in teaching mode, a duel's move of the side to move): a
-// stone in the teacher's code (46) is none a student's client sends.
+// Whether some student at the board (seated, or given the word on a board in teaching mode)
+// could have sent the move `c`, as it is, where it lies (a student's stone of the board in
+// teaching mode, a duel's move of the side to move): a stone in the teacher's code (46) is
+// none a student's client sends.
 inline bool ASeatedStudentMay(const std::vector<OwnMember>& seated, const OwnBoardState& board,
                               const OwnCommand& c) {
   for (const OwnMember& m : seated)
@@ -154,17 +170,20 @@ inline bool ASeatedStudentMay(const std::vector<OwnMember>& seated, const OwnBoa
 struct LogEntry {
   int code = 0;
   int x = -1, y = -1, colour = -1;
+  bool undone = false;  // stepped back over (a step forward takes it again)
   bool operator==(const LogEntry& o) const {
-    return code == o.code && x == o.x && y == o.y && colour == o.colour;
+    return code == o.code && x == o.x && y == o.y && colour == o.colour && undone == o.undone;
   }
   bool operator!=(const LogEntry& o) const { return !(*this == o); }
 };
 using BoardLog = std::vector<LogEntry>;
 using OwnStone = std::tuple<int, int, int>;  // column, row, colour
 
+// The stones of a board's log up to its first entry stepped back over.
 inline std::set<OwnStone> StonesOf(const BoardLog& log) {
   std::set<OwnStone> stones;
   for (const LogEntry& e : log) {
+    if (e.undone) break;
     if (e.code == 59) stones.clear();
     else stones.insert({e.x, e.y, e.colour});
   }
@@ -184,8 +203,9 @@ struct OwnBoards {
 };
 
 inline std::string Describe(const LogEntry& e) {
-  if (e.code == 59) return "clear";
-  return std::to_string(e.code) + "@" + std::to_string(e.x) + "," + std::to_string(e.y) + (e.colour ? "w" : "b");
+  const std::string step = e.undone ? "~" : "";
+  if (e.code == 59) return step + "clear";
+  return step + std::to_string(e.code) + "@" + std::to_string(e.x) + "," + std::to_string(e.y) + (e.colour ? "w" : "b");
 }
 inline std::string Describe(const BoardLog& log) {
   std::string out = "[";
@@ -250,10 +270,31 @@ struct OwnException {
   std::string sender;
 };
 
-// The teacher's boards and the room's seats and hands as the room's messages make them, each
-// judged by its real sender's seat as the room's messages gave it so far (the teacher's
-// lesson start frees every seat and hand; his seat command (64) seats or unseats a
-// student, freeing his hand; a student's own hand (62) raises or lowers it). `windowTook(x, y, board, before)`: whether the window's board of that place in the
+// The marks on the board shown, by point: each mark's code as his window sent it (a shape's
+// kind, 200 + a number, a letter's character code).
+using OwnMarks = std::map<std::pair<int, int>, int>;
+
+// One stroke on the board shown: a pen's or an eraser's, the teacher's (his window's) or a
+// student's, and the point it ends at (fractions of the board's layer).
+struct OwnStroke {
+  bool eraser = false;
+  bool student = false;
+  double endX = -1, endY = -1;
+  std::string sender;
+  bool operator==(const OwnStroke& o) const {
+    return eraser == o.eraser && student == o.student && endX == o.endX && endY == o.endY;
+  }
+};
+
+// The teacher's boards and the room's seats, words and hands as the room's messages make
+// them, each judged by its real sender's seat as the room's messages gave it so far (the
+// teacher's lesson start frees every seat, word and hand; his seat command (64) seats or
+// unseats a student, freeing his hand, and a seat gives the word; his word command (63)
+// gives or takes it, freeing the hand; his swap (66) exchanges the two players' seats; a
+// student's own hand (62) raises or lowers it), with the duel's state (65), the steps over
+// the board's moves (70), his marks (72) and the strokes drawn on the board shown (a new
+// board, a manual that came and the lesson's start take marks and strokes away).
+// `windowTook(x, y, board, before)`: whether the window's board of that place in the
 // lesson (0 its first, the number of boards before the one shown for it) holds more moves
 // at that point than the `before` the model's board has so far (a point cleared and played
 // again holds the earlier move too), asked only of a move the named exception covers: the
@@ -281,7 +322,7 @@ class OwnModel {
     auto it = members_.find(who);
     if (it != members_.end()) member = it->second;
     for (const OwnCommand& c : m.commands) {
-      // (the member's seat as the messages so far gave it)
+      // (the member's seat and word as the messages so far gave them)
       if (it != members_.end()) member = it->second;
       bool taken = teacher || SeatAllows(member, board_, c);
       const bool move = (c.code == 46 || c.code == 51) && c.ints.size() == 5;
@@ -329,11 +370,13 @@ class OwnModel {
         if (move) refused_.insert({c.Int(3), c.Int(4)});
         continue;
       }
-      Apply(c, excepted, m.beforeRebuild, m.inGap && !teacher);
+      Apply(c, excepted, m.beforeRebuild, who, m.inGap && !teacher);
       if (strayTaken) board_.playersSide = 1 - board_.playersSide;
     }
   }
   const OwnBoards& Boards() const { return boards_; }
+  const OwnMarks& Marks() const { return marks_; }
+  const std::vector<OwnStroke>& Strokes() const { return strokes_; }
   const OwnBoardState& Board() const { return board_; }
   const std::map<std::string, OwnMember>& Members() const { return members_; }
   // By account: the students' hands the room's messages set.
@@ -349,10 +392,11 @@ class OwnModel {
   const std::set<std::pair<int, int>>& Refused() const { return refused_; }
 
  private:
+  // The students who may move: seated, or given the word.
   std::vector<OwnMember> Seated() const {
     std::vector<OwnMember> seated;
     for (const auto& m : members_)
-      if (m.second.seat >= 0) seated.push_back(m.second);
+      if (m.second.seat >= 0 || m.second.speaking) seated.push_back(m.second);
     return seated;
   }
   // The board's last entry, a member's move of `side` sent into a gap (the window took it
@@ -403,30 +447,91 @@ class OwnModel {
     board_ = OwnBoardState();
     board_.duel = duel;
     gapLast_ = -1;
+    ClearDrawings();
+  }
+  void ClearDrawings() {
+    marks_.clear();
+    strokes_.clear();
+    drawing_[0] = drawing_[1] = OwnStroke();
+  }
+  // A step back over the board's last `count` moves and clears (-1: all), or forward over
+  // its first `count` stepped back over.
+  void Step(int direction, int count) {
+    BoardLog& log = boards_.current;
+    int remaining = count == -1 ? int(log.size()) : count;
+    if (direction == 1) {
+      for (size_t i = log.size(); i-- > 0 && remaining > 0;)
+        if (!log[i].undone) {
+          log[i].undone = true;
+          --remaining;
+        }
+    } else if (direction == 0) {
+      for (size_t i = 0; i < log.size() && remaining > 0; ++i)
+        if (log[i].undone) {
+          log[i].undone = false;
+          --remaining;
+        }
+    }
+  }
+  // A move or a clear takes the place of what was stepped back over.
+  void DropUndone() {
+    BoardLog& log = boards_.current;
+    log.erase(std::remove_if(log.begin(), log.end(), [](const LogEntry& e) { return e.undone; }), log.end());
+  }
+  void Stroke(const OwnCommand& c, const std::string& sender) {
+    const bool student = c.code >= 25 && c.code <= 27;
+    const bool eraser = c.code >= 43 && c.code <= 45;
+    const int step = student ? c.code - 25 : eraser ? c.code - 43 : c.code - 1;  // 0 begins, 1 moves, 2 ends
+    OwnStroke& drawing = drawing_[student ? 1 : 0];
+    if (step == 0) {
+      drawing = OwnStroke();
+      drawing.eraser = eraser;
+      drawing.student = student;
+      drawing.sender = sender;
+    }
+    if (drawing.sender.empty()) return;  // no begin of it
+    drawing.endX = c.Float(0);
+    drawing.endY = c.Float(1);
+    if (step == 2) {
+      strokes_.push_back(drawing);
+      drawing = OwnStroke();
+    }
   }
   void LowerHand(const std::string& account) {
     auto h = hands_.find(account);
     if (h != hands_.end()) h->second = Hand();
   }
-  void Apply(const OwnCommand& c, bool excepted, bool beforeRebuild, bool memberInGap) {
+  void Apply(const OwnCommand& c, bool excepted, bool beforeRebuild, const std::string& who, bool memberInGap) {
     switch (c.code) {
       case 7:
-        for (auto& m : members_) m.second.seat = -1;
+        for (auto& m : members_) m.second.seat = -1, m.second.speaking = false;
         hands_.clear();
+        board_.running = board_.paused = false;
+        ClearDrawings();
         break;
       case 62:
         if (!c.texts.empty()) hands_[c.texts[0]] = {c.Int(0) != 0, beforeRebuild};
         break;
       case 63:
-        if (!c.texts.empty()) LowerHand(c.texts[0]);
+        if (!c.texts.empty()) {
+          for (auto& m : members_)
+            if (m.second.account == c.texts[0]) m.second.speaking = c.Int(0) != 0;
+          LowerHand(c.texts[0]);
+        }
         break;
       case 64:
         if (!c.texts.empty() && c.ints.size() >= 2) {
           const int seat = c.Int(1);
           for (auto& m : members_) {
             if (m.second.account == c.texts[0]) {
-              if (c.Int(0) != 0) m.second.seat = seat;
-              else if (m.second.seat == seat) m.second.seat = -1;
+              if (c.Int(0) != 0) {
+                // (a seat gives the word to one who was at no seat)
+                if (m.second.seat < 0) m.second.speaking = true;
+                m.second.seat = seat;
+              } else if (m.second.seat == seat) {
+                m.second.seat = -1;
+                m.second.speaking = false;
+              }
             } else if (c.Int(0) != 0 && m.second.seat == seat) {
               m.second.seat = -1;  // the seat's holder makes room
             }
@@ -434,11 +539,34 @@ class OwnModel {
           LowerHand(c.texts[0]);
         }
         break;
+      case 66: {
+        // The players exchange their seats.
+        OwnMember* players[2] = {nullptr, nullptr};
+        for (auto& m : members_)
+          if (m.second.seat == 0 || m.second.seat == 1) players[m.second.seat] = &m.second;
+        if (players[0] && players[1]) std::swap(players[0]->seat, players[1]->seat);
+        break;
+      }
+      case 70:
+        Step(c.Int(0), c.Int(1));
+        break;
+      case 72:
+        if (c.ints.size() >= 3) {
+          const int code = c.Int(0), x = c.Int(1), y = c.Int(2);
+          if (code == -1 && x == -1 && y == -1) marks_.clear();
+          else if (code == -1) marks_.erase({x, y});
+          else marks_[{x, y}] = code;
+        }
+        break;
+      case 1: case 2: case 3: case 43: case 44: case 45: case 25: case 26: case 27:
+        if (c.floats.size() >= 2) Stroke(c, who);
+        break;
       case 40:
         if (boards_.kind < 0) boards_.kind = c.Int(0);
         break;
       case 46:
       case 51:
+        DropUndone();
         if (c.ints.size() == 5) boards_.current.push_back({c.code, c.Int(3), c.Int(4), c.Int(0) == 1 ? 1 : 0});
         gapLast_ = memberInGap && c.code == 51 && c.ints.size() == 5 ? int(boards_.current.size()) - 1 : -1;
         gapLastExcepted_ = excepted;
@@ -447,13 +575,16 @@ class OwnModel {
         touched_ = true;
         break;
       case 59:
+        DropUndone();
         boards_.current.push_back({59, -1, -1, -1});
         gapLast_ = -1;
         touched_ = true;
         break;
       case 65:
-        if (c.Int(0) == 3) board_.running = true;
-        if (c.Int(0) == 2) board_.running = false;
+        // 3 started, 1 continued, 0 paused, 2 over
+        if (c.Int(0) == 3 || c.Int(0) == 1) board_.running = true, board_.paused = false;
+        if (c.Int(0) == 0) board_.running = board_.paused = true;
+        if (c.Int(0) == 2) board_.running = board_.paused = false;
         break;
       case 67:
         NewBoard(c.Int(0), {}, c.Int(1) == 1);
@@ -487,6 +618,9 @@ class OwnModel {
   int judgedOut_ = 0;
   std::map<std::string, int> refusedByWindow_;
   bool followWindowOnRefusal_ = true;
+  OwnMarks marks_;
+  std::vector<OwnStroke> strokes_;
+  OwnStroke drawing_[2];  // the teacher's stroke on its way, and a student's
 };
 
 }  // namespace room_sim

@@ -3,9 +3,11 @@
 # processes of the test binary (each with its own service double), in chunks of CHUNK
 # seeds a process. Prints every failing seed with what failed, and the totals: the named
 # exception's count by kind and what it cost the seated students by kind, the known faults
-# counted by kind, and how many lessons met each hard case. With KMV_SIM_TWICE=1 each seed
+# counted by kind, how many lessons met each hard case and played each action, and the
+# named exceptions in honest lessons. With KMV_SIM_TWICE=1 each seed
 # runs twice and the seeds whose two runs played two lessons are named.
 #   testing/classroom_sim/run_seeds.sh BUILD_DIR FROM COUNT [JOBS] [CHUNK]
+# (SIM_BINARY names another binary; SIM_LOGS=dir sums up an earlier run's logs)
 set -uo pipefail
 build=${1:?build dir}
 from=${2:?first seed}
@@ -22,6 +24,8 @@ run_chunk() {
 }
 next=$from
 end=$((from + count))
+# SIM_LOGS=dir: sums up the logs of an earlier run (stopped or not) instead of running.
+[ -n "${SIM_LOGS:-}" ] && { out=$SIM_LOGS; next=$end; }
 while [ "$next" -lt "$end" ]; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
   n=$chunk
@@ -50,5 +54,14 @@ twice=$(cat "$out"/chunk_*.log | grep '^\[two lessons\]' | awk '{print $3}' | so
 [ -n "${KMV_SIM_TWICE:-}" ] && echo "seeds that played two lessons (KMV_SIM_TWICE): ${twice:-none}"
 cat "$out"/chunk_*.log | grep '^\[case\]' | sed 's/^\[case\] //' | sort | uniq -c |
   awk -v ran="$ran" '{n = $1; $1 = ""; printf "lessons with%s: %d of %d\n", $0, n, ran}'
+# Each action the lessons must play, in how many lessons (at least one in five, or "short").
+cat "$out"/chunk_*.log | grep '^\[played\]' | sed 's/^\[played\] //' | sort | uniq -c |
+  awk -v ran="$ran" '{n = $1; $1 = ""; printf "played%s: %d of %d (%.0f%%)%s\n", $0, n, ran, 100 * n / ran,
+                      5 * n < ran ? ", short of one in five" : ""}'
+# The named exceptions in honest lessons (none is owed), from each lesson's lines up to its
+# "[seed]" line.
+cat "$out"/chunk_*.log | awk '/^\[exception\]/ {e++} /^\[case\] no hostile member/ {h = 1}
+  /^\[seed\]/ {if (h) {lessons++; if (e) {bad++; n += e}} e = 0; h = 0}
+  END {printf "honest lessons: %d, with named exceptions: %d (%d exceptions)\n", lessons, bad, n}'
 grep -h "Failure\|seed [0-9]* (" "$out"/chunk_*.log | grep -v '^\[' | sort | uniq | head -200
 echo "logs: $out"

@@ -18,6 +18,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <future>
@@ -95,6 +96,8 @@ constexpr qint64 kMaxRequestHead = 16 * 1024;
 }  // namespace
 
 class LessonSocketWorker : public QObject {
+  struct HeldEcho;
+
  public:
   struct Member {
     QWebSocket* socket = nullptr;
@@ -367,6 +370,8 @@ class LessonSocketWorker : public QObject {
     noEcho_.clear();
     holdingEchoes_.clear();
     heldEchoes_.clear();
+    holdingRelays_.clear();
+    heldRelays_.clear();
     deliveringTwice_.clear();
     secondCopies_.clear();
     holdingSends_.clear();
@@ -459,25 +464,21 @@ class LessonSocketWorker : public QObject {
   void TakeText(QWebSocket* ws, const QString& text) {
     const Member* sender = Find(ws);
     if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
-    if (sender && !sender->silent) {
-      // The next message on its way to one member waits (HoldRelays).
-      for (auto hold = holdingRelays_.begin(); hold != holdingRelays_.end(); ++hold) {
-        if (hold->room != sender->room || hold->user != sender->user) continue;
-        heldRelays_.push_back({*hold, text});
-        const std::string to = hold->to;
-        holdingRelays_.erase(hold);
-        HandText(sender->room, text, [&to](const Member& m) { return m.user != to; });
-        return;
-      }
-    }
+    // Whom this message waits for on its way (HoldRelays): they take it at ReleaseRelays.
+    std::vector<std::string> heldFor;
+    if (sender && !sender->silent) heldFor = HoldRelayed(*sender, text);
+    const auto notHeld = [&heldFor](const Member& m) {
+      return std::find(heldFor.begin(), heldFor.end(), m.user) == heldFor.end();
+    };
     if (sender && !sender->silent && EchoesHeld(sender->room, sender->user)) {
       heldEchoes_.push_back({sender->room, sender->user, text});
-      HandText(sender->room, text, [ws](const Member& m) { return m.socket != ws; });
+      HandText(sender->room, text, [ws, &notHeld](const Member& m) { return m.socket != ws && notHeld(m); });
       return;
     }
     if (sender && !sender->silent) {
       const bool echo = !LosesEcho(sender->room, sender->user);
-      HandText(sender->room, text, [ws, echo](const Member& m) { return echo || m.socket != ws; });
+      HandText(sender->room, text,
+               [ws, echo, &notHeld](const Member& m) { return notHeld(m) && (echo || m.socket != ws); });
     }
     if (sender && !sender->silent) {
       for (auto it = deliveringTwice_.begin(); it != deliveringTwice_.end(); ++it) {
@@ -510,24 +511,65 @@ class LessonSocketWorker : public QObject {
     return handed;
   }
 
-  // The member's next message is recorded and relayed to the others, but to `to` it waits
-  // until ReleaseRelays hands it to to's connections of that moment (a message on its way
-  // when to's link died, handed on the new one).
-  void HoldRelays(const std::string& room, const std::string& user, const std::string& to) {
-    holdingRelays_.push_back({room, user, to});
+  // What `from` sends is recorded and relayed to the others, but on its way to `to` it waits,
+  // in order, until ReleaseRelays hands it to to's connections of that moment (a message on
+  // its way to `to` as his link died, handed late on the new one). `next`: only from's next
+  // message, whether `to` is there or not; otherwise all he sends while `to` is there and
+  // heard (a connection that is not takes nothing, as ever).
+  void HoldRelays(const std::string& room, const std::string& from, const std::string& to, bool next) {
+    holdingRelays_.push_back({room, from, to, next});
   }
-  int ReleaseRelays(const std::string& room, const std::string& user, const std::string& to) {
+  // Whom `sender`'s message waits for (its holds taken): each held relay of his that applies.
+  std::vector<std::string> HoldRelayed(const Member& sender, const QString& text) {
+    std::vector<std::string> heldFor;
+    for (auto it = holdingRelays_.begin(); it != holdingRelays_.end();) {
+      const HeldRelay h = *it;
+      const bool applies =
+          h.room == sender.room && h.from == sender.user &&
+          std::find(heldFor.begin(), heldFor.end(), h.to) == heldFor.end() &&
+          (h.next || std::any_of(members_.begin(), members_.end(), [&h](const Member& m) {
+             return m.room == h.room && m.user == h.to && !m.silent;
+           }));
+      if (!applies) {
+        ++it;
+        continue;
+      }
+      heldFor.push_back(h.to);
+      heldRelays_.push_back({h, text});
+      it = h.next ? holdingRelays_.erase(it) : it + 1;
+    }
+    return heldFor;
+  }
+  // Lifts the holds of `from` ("" any) to `to` and hands what waited, in order.
+  int ReleaseRelays(const std::string& room, const std::string& from, const std::string& to) {
+    const auto matches = [&](const HeldRelay& h) {
+      return h.room == room && h.to == to && (from.empty() || h.from == from);
+    };
     for (auto it = holdingRelays_.begin(); it != holdingRelays_.end();)
-      it = it->room == room && it->user == user && it->to == to ? holdingRelays_.erase(it) : it + 1;
+      it = matches(*it) ? holdingRelays_.erase(it) : it + 1;
     int handed = 0;
     for (auto it = heldRelays_.begin(); it != heldRelays_.end();) {
-      if (it->hold.room != room || it->hold.user != user || it->hold.to != to) {
+      if (!matches(it->hold)) {
         ++it;
         continue;
       }
       HandText(room, it->text, [&to](const Member& m) { return m.user == to; });
       ++handed;
       it = heldRelays_.erase(it);
+    }
+    return handed;
+  }
+  // Hands what `held` keeps for the user, in order, to his connections now (how many texts).
+  int HandHeld(std::vector<HeldEcho>* held, const std::string& room, const std::string& user) {
+    int handed = 0;
+    for (auto it = held->begin(); it != held->end();) {
+      if (it->room != room || it->user != user) {
+        ++it;
+        continue;
+      }
+      HandText(room, it->text, [&user](const Member& m) { return m.user == user; });
+      ++handed;
+      it = held->erase(it);
     }
     return handed;
   }
@@ -541,17 +583,7 @@ class LessonSocketWorker : public QObject {
   int ReleaseEchoes(const std::string& room, const std::string& user) {
     for (auto it = holdingEchoes_.begin(); it != holdingEchoes_.end();)
       it = it->first == room && it->second == user ? holdingEchoes_.erase(it) : it + 1;
-    int handed = 0;
-    for (auto it = heldEchoes_.begin(); it != heldEchoes_.end();) {
-      if (it->room != room || it->user != user) {
-        ++it;
-        continue;
-      }
-      HandText(room, it->text, [&user](const Member& m) { return m.user == user; });
-      ++handed;
-      it = heldEchoes_.erase(it);
-    }
-    return handed;
+    return HandHeld(&heldEchoes_, room, user);
   }
   bool EchoesHeld(const std::string& room, const std::string& user) const {
     for (const auto& h : holdingEchoes_)
@@ -739,8 +771,9 @@ class LessonSocketWorker : public QObject {
   // Whose messages to whom wait (HoldRelays), and those messages, in order.
   struct HeldRelay {
     std::string room;
-    std::string user;
+    std::string from;
     std::string to;
+    bool next;
   };
   struct RelayWaiting {
     HeldRelay hold;
@@ -858,17 +891,18 @@ int LessonSocket::ReleaseEchoes(const std::string& room, const std::string& user
   return OnWorker(worker_.get(), [&] { return worker_->ReleaseEchoes(room, user); });
 }
 
-int LessonSocket::HoldRelays(const std::string& room, const std::string& user, const std::string& to) {
+int LessonSocket::HoldRelays(const std::string& room, const std::string& from, const std::string& to,
+                             bool next) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] {
-    worker_->HoldRelays(room, user, to);
+    worker_->HoldRelays(room, from, to, next);
     return 1;
   });
 }
 
-int LessonSocket::ReleaseRelays(const std::string& room, const std::string& user, const std::string& to) {
+int LessonSocket::ReleaseRelays(const std::string& room, const std::string& from, const std::string& to) {
   if (!worker_) return 0;
-  return OnWorker(worker_.get(), [&] { return worker_->ReleaseRelays(room, user, to); });
+  return OnWorker(worker_.get(), [&] { return worker_->ReleaseRelays(room, from, to); });
 }
 
 int LessonSocket::DeliverTwice(const std::string& room, const std::string& user) {

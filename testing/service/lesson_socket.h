@@ -22,10 +22,11 @@
 //    but its echoes to him wait, in order, until ReleaseEchoes(room, user) hands them to
 //    his connections of that moment (an echo on its way as his link died, late on the
 //    new one).
-//  - HoldRelays(room, user, to): the member's next message is recorded and relayed to the
-//    others, but to `to` it waits until ReleaseRelays(room, user, to) hands it to to's
-//    connections of that moment (a message on its way to `to` as his link died, handed
-//    late on the new one).
+//  - HoldRelays(room, from, to, next): what the member `from` sends is recorded and relayed
+//    to the others, but on its way to `to` it waits, in order, until ReleaseRelays(room, from,
+//    to) hands it to to's connections of that moment (a message on its way to `to` as his link
+//    died, handed late on the new one). `next`: only from's next message, whether `to` is
+//    connected or not; otherwise all he sends while `to` is there and heard.
 //  - DeliverTwice(room, user): the member's next message is recorded once and relayed as
 //    ever, and a second copy of it waits until DeliverAgain(room, user) hands it to the
 //    room's other members of that moment (a message delivered twice, the second late).
@@ -88,10 +89,10 @@ class LessonSocket {
   // connections then (how many echoes).
   int HoldEchoes(const std::string& room, const std::string& user);
   int ReleaseEchoes(const std::string& room, const std::string& user);
-  // The member's next message waits on its way to `to` until ReleaseRelays (1 when set),
-  // which hands it to to's connections then (how many messages).
-  int HoldRelays(const std::string& room, const std::string& user, const std::string& to);
-  int ReleaseRelays(const std::string& room, const std::string& user, const std::string& to);
+  // What `from` sends waits on its way to `to` until ReleaseRelays (1 when set), which
+  // hands it to to's connections then (how many messages); `from` "" releases any sender's.
+  int HoldRelays(const std::string& room, const std::string& from, const std::string& to, bool next);
+  int ReleaseRelays(const std::string& room, const std::string& from, const std::string& to);
   // The member's next message is delivered twice, the second copy at DeliverAgain (how
   // many copies it handed).
   int DeliverTwice(const std::string& room, const std::string& user);

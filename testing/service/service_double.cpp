@@ -457,7 +457,8 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     // action=drop|block|unblock|silent|noecho|echo&room=R[&user=U]; action=failrecord|cutrecord&room=R&count=N;
     // action=holdrecords|releaserecords|heldrecords; action=holdsend|releasesend&room=R&user=U;
     // action=holdecho|releaseecho&room=R&user=U; action=twice|againnow&room=R&user=U;
-    // action=holdrelay|releaserelay&room=R&user=U&to=V;
+    // action=holdrelay&room=R&user=U&to=V (U's next message to V) | &from=F (all F sends to U);
+    // action=releaserelay&room=R&user=U&to=V (U's to V) | releaserelay&room=R&user=U (any to U);
     // action=losesend&room=R&user=U[&count=N]|keepsend&room=R&user=U; action=lagrecord|freshrecord&room=R
     const std::string action = req.get_param_value("action");
     const std::string room = req.get_param_value("room");
@@ -480,9 +481,13 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     } else if (action == "releaseecho") {
       out["affected"] = lessonSocket_.ReleaseEchoes(room, user);
     } else if (action == "holdrelay") {
-      out["affected"] = lessonSocket_.HoldRelays(room, user, req.get_param_value("to"));
+      const std::string to = req.get_param_value("to");
+      out["affected"] = to.empty() ? lessonSocket_.HoldRelays(room, req.get_param_value("from"), user, false)
+                                   : lessonSocket_.HoldRelays(room, user, to, true);
     } else if (action == "releaserelay") {
-      out["affected"] = lessonSocket_.ReleaseRelays(room, user, req.get_param_value("to"));
+      const std::string to = req.get_param_value("to");
+      out["affected"] = to.empty() ? lessonSocket_.ReleaseRelays(room, "", user)
+                                   : lessonSocket_.ReleaseRelays(room, user, to);
     } else if (action == "twice") {
       out["affected"] = lessonSocket_.DeliverTwice(room, user);
     } else if (action == "againnow") {

@@ -1017,12 +1017,7 @@ TEST_F(ClassroomRoomOrderTest, TheWordGivenWhileTheRebuildWaitsForAManualStandsB
   SocketStudent stu89(Service().SocketHost(), Room(), "89");
   FailureWindow* window = EnterAfterALoadWhoseHostFails(&peer, &stu89, dir);
   ASSERT_NE(window, nullptr);
-  auto tileOf89 = [&]() -> ClassStudentItemFormEx* {
-    auto* bar = window->Window()->findChild<ClassroomBottomBarFormEx*>();
-    for (int i = 0; bar && i < bar->TileCount(); ++i)
-      if (bar->TileAt(i)->isVisible() && bar->TileAt(i)->GetAccount() == "stu89") return bar->TileAt(i);
-    return nullptr;
-  };
+  auto tileOf89 = [&] { return BottomTileOf(window, "stu89"); };
   stu89.SendText(Lesson("89", lesson_traffic::Payload({{62, {CommandArg::Text("stu89"), I(1)}}})));
   ASSERT_TRUE(AdvanceUntil([&] { return tileOf89() && tileOf89()->state() == ClassStudentItemFormEx::kHandRaised; },
                            nbase::TimeDelta::FromSeconds(10)))
@@ -1252,6 +1247,134 @@ TEST_F(ClassroomApplyTest, AStudentOnBothSeatsIsSeatedAgainByNoOne) {
   EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
   EXPECT_EQ(window->goSeatPanel->seat_count(), 2);
   EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 2);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher steps back over the board's stone with the seat panel, and the seated student
+// plays a stone on the position he stepped to, which takes the place of the stone stepped
+// over: the student's stone stands on his board after the rebuild too, and at the next one.
+TEST_F(ClassroomApplyTest, AStoneOnAPositionSteppedBackToStandsThroughRebuilds) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  const long steps = Heard(peer, 70);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->replay_button(2)));  // back one
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 70) == steps + 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), -1) << "stepped back over";
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 5, 5));
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(5, 5) == 0; }, nbase::TimeDelta::FromSeconds(10)));
+  // (the room delivers it twice: the board takes it once)
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 5, 5));
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_EQ(MovesLogged(), (std::vector<std::pair<int, int>>{{5, 5}}));
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(MovesLogged(), (std::vector<std::pair<int, int>>{{5, 5}})) << "the stepped-over stone gave way";
+    EXPECT_EQ(board->GoStoneColourAt(5, 5), 0);
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), -1);
+  });
+}
+
+// The same with a student the teacher gave the word, seated nowhere: his stone on the
+// position stepped back to, which the room delivers twice, is on the board once, live and
+// after the rebuilds. (The live gate left his move to no judge of the rebuild: the second
+// rebuild took both copies.)
+TEST_F(ClassroomApplyTest, AStoneOfTheStudentGivenTheWordOnAPositionSteppedBackToStandsOnce) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineInEchoed(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  auto tileOf89 = [&] { return BottomTileOf(window, "stu89"); };
+  stu89.SendText(Lesson("89", lesson_traffic::Payload({{62, {CommandArg::Text("stu89"), I(1)}}})));
+  ASSERT_TRUE(AdvanceUntil([&] { return tileOf89() && tileOf89()->state() == ClassStudentItemFormEx::kHandRaised; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const long words = Heard(peer, 63);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(tileOf89()));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) > words && OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  const long steps = Heard(peer, 70);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->replay_button(2)));  // back one
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 70) == steps + 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 5, 5));
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 5, 5));
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(5, 5) == 0 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const std::vector<std::pair<int, int>> want = {{5, 5}};
+  ASSERT_EQ(MovesLogged(), want);
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(MovesLogged(), want);
+    EXPECT_EQ(board->GoStoneColourAt(5, 5), 0);
+  });
+}
+
+// His pen stroke and his mark clicked into a link gone silent, unnoticed, never reach the
+// room: the rebuild sends them again, the room has each once, and his board shows them again
+// at their echoes (the record the rebuild replayed lacked them), and at the next rebuild. A
+// new board clicked after them into the same link takes them away again.
+TEST_F(ClassroomApplyTest, HisStrokeAndMarkIntoASilentLinkStayOnHisBoardThroughRebuilds) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  PaintWidget* layer = window->goDrawBoard->GetLayer();
+  QWindow* handle = window->Window()->windowHandle();
+  auto drawAStroke = [&](double y) {
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->tool_group()->button(11)));
+    auto at = [&](double x) { return layer->mapTo(window->Window(), QPoint(int(layer->width() * x), int(layer->height() * y))); };
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at(0.3));
+    QTest::mouseMove(handle, at(0.5));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at(0.7));
+  };
+  auto markAPoint = [&](int column, int row) {
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->tool_group()->button(9)));
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier,
+                      window->goMarkForm->mapTo(window->Window(), window->goMarkForm->Intersection(column, row)));
+  };
+  auto marked = [&](int column, int row) {
+    MarkLabel* label = window->goMarkForm->FindMarkLabel(column, row);
+    return label && label->isVisibleTo(window->goMarkForm);
+  };
+  const long marks = Heard(peer, 72), strokes = Heard(peer, 3);
+  SilentWhileHeClicks([&] {
+    ASSERT_NO_FATAL_FAILURE(drawAStroke(0.4));
+    ASSERT_NO_FATAL_FAILURE(markAPoint(5, 5));
+  });
+  ASSERT_TRUE(marked(5, 5) && layer->GetLoad().strokes == 1) << "his clicks show at once";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the rebuild after the silent link" : "the next cut's");
+    Cut();
+    BackAndRebuilt(&peer, window->Window());
+    if (round == 1) {
+      EXPECT_TRUE(marked(5, 5)) << "the record's";
+      EXPECT_EQ(layer->GetLoad().strokes, 1);
+    }
+    // (sent again by the first rebuild, they show at their echoes, as his stones do)
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 72) >= marks + 1 && Heard(peer, 3) >= strokes + 1 && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(Heard(peer, 72), marks + 1) << "his mark once in the room";
+    EXPECT_EQ(Heard(peer, 3), strokes + 1) << "his stroke once in the room";
+    EXPECT_TRUE(marked(5, 5)) << "after their echoes";
+    EXPECT_EQ(layer->GetLoad().strokes, 1);
+  }
+  // A stroke, then a new board, into the silent link: the new board leaves no drawing.
+  SilentWhileHeClicks([&] {
+    ASSERT_NO_FATAL_FAILURE(drawAStroke(0.6));
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->findChild<QAbstractButton*>("btn_new_game")));
+    CreateChessBoardDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<CreateChessBoardDialog*>()) != nullptr && dialog->isVisible(); }, 2000));
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(dialog->createButton()));
+  });
+  ASSERT_FALSE(marked(5, 5));
+  ASSERT_EQ(layer->GetLoad().strokes, 0) << "the new board shows no drawing";
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 67) >= 2 && OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)))
+      << "his new board reached the room";
+  EXPECT_FALSE(marked(5, 5)) << "the record's mark, on the board before";
+  EXPECT_EQ(layer->GetLoad().strokes, 0) << "the record's strokes and his, on the board before";
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -62,6 +62,7 @@
 #include "common/json_util.h"
 #include "base/encoding_util.h"
 #include "command/lesson_command_frame.h"
+#include "game/base_mark_form.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
@@ -515,6 +516,13 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->add_button(top)));
     ASSERT_NE(window->studentSelectPopup, nullptr);
     ASSERT_TRUE(window->studentSelectPopup->isVisible());
+  }
+  // The student's tile in the bottom bar, where it shows.
+  static ClassStudentItemFormEx* BottomTileOf(FailureWindow* window, const std::string& account) {
+    auto* bar = window->Window()->findChild<ClassroomBottomBarFormEx*>();
+    for (int i = 0; bar && i < bar->TileCount(); ++i)
+      if (bar->TileAt(i)->isVisible() && bar->TileAt(i)->GetAccount() == account) return bar->TileAt(i);
+    return nullptr;
   }
   // The student's tile in the student list he opened, while it is shown (else none).
   static ClassStudentItemFormEx* TileInTheList(FailureWindow* window, const std::string& account) {

@@ -425,6 +425,37 @@ TEST_F(ClassroomDuelTest, TheDuelStandsAsLiveThroughACutAtEachStep) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// He lets a paused duel go on and, at once, gives a student the word from the bottom bar:
+// the pause button shows the duel going on (its next click pauses it), as the room has it,
+// also once their echoes came back together. (The echo's member commands were taken before
+// the log took its game command: the buttons were shown from a game that held neither, and
+// read "continue" while the duel went on.)
+TEST_F(ClassroomDuelTest, AWordGivenRightAfterTheDuelGoesOnLeavesThePauseButtonAsTheGame) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(stu89.WaitConnected());
+  Student89();
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, true, QStringLiteral("初始棋盘")));
+  QPushButton* pause = window->goSeatPanel->pause_button();
+  const long games = Heard(peer, 65);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(pause));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 65) == games + 1 && OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_EQ(pause->objectName(), "btn_restartchess");
+  stu89.SendText(Lesson("89", lesson_traffic::Payload({{62, {CommandArg::Text("stu89"), I(1)}}})));
+  auto tileOf89 = [&] { return BottomTileOf(window, "stu89"); };
+  ASSERT_TRUE(AdvanceUntil([&] { return tileOf89() && tileOf89()->state() == ClassStudentItemFormEx::kHandRaised; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(pause));
+  EXPECT_EQ(pause->objectName(), "btn_pausechess") << "the duel goes on";
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(tileOf89()));
+  EXPECT_EQ(pause->objectName(), "btn_pausechess") << "the word given";
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 65) == games + 2 && OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(pause->objectName(), "btn_pausechess") << "their echoes in";
+  EXPECT_FALSE(window->pauseOverlay->isVisible());
+}
+
 // ---- a gap move of no one's and the seated player's own move ----
 
 // When the seated student's own move of the side that a member's gap move took reaches the

@@ -2753,6 +2753,46 @@ TEST_F(ClassroomManualsTest, AStoneClickedJustBeforeALoadGoesToItsBoardAheadOfTh
   EXPECT_EQ(StonesIn(*current), StonesOf(0));
 }
 
+// A manual the teacher loads cannot be had (its host refuses it): the lesson goes on on the
+// board it had, a student's stroke and his mark on it with it, and so after a rebuild,
+// whose record holds the load.
+TEST_F(ClassroomManualsTest, TheDrawingsOnTheBoardAFailedLoadLeftStandThroughRebuilds) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  const std::string url = Store({liveKey_, 2}, 0, dir);
+  SetFault(ObjectPath(liveKey_), "server_error");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  (void)QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); }, 2000);
+  PaintWidget* layer = window->goDrawBoard->GetLayer();
+  auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
+  peer.SendFrames({{25, {F(0.2), F(0.3)}}, {26, {F(0.5), F(0.3)}}, {27, {F(0.8), F(0.3)}}});
+  ASSERT_TRUE(AdvanceUntil([&] { return layer->GetLoad().strokes == 1; }, nbase::TimeDelta::FromSeconds(10)));
+  // His cross on the point 5-5, with the mark tool.
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->tool_group()->button(9)));
+  const QPoint at = window->goMarkForm->mapTo(window->Window(), window->goMarkForm->Intersection(5, 5));
+  QTest::mouseClick(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  auto marked = [&] {
+    MarkLabel* label = window->goMarkForm->FindMarkLabel(5, 5);
+    return label && label->isVisibleTo(window->goMarkForm);
+  };
+  ASSERT_TRUE(marked());
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 72) == 1 && OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+  SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) { done(L"谱0", url, 0, 1, 1); });
+  auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
+  ASSERT_NE(load, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(load));
+  SetManualLoadDialogOpener(nullptr);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 71) == 1 && OwnAllEchoed() && !window->manualImportMask->isVisible(); },
+                           nbase::TimeDelta::FromSeconds(30)));
+  ASSERT_TRUE(marked() && layer->GetLoad().strokes == 1) << "the failed load leaves the board as it was";
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(layer->GetLoad().strokes, 1);
+  });
+}
+
 // A manual he loads while his link is down unnoticed goes out again after the rebuild, and that load
 // shows what a clicked one shows: the import wait and the mask while the room's messages
 // wait for its manual, and the seated student's stone at once when the load ends. (The

@@ -9,7 +9,16 @@
 // under his id, and floods past the bounds under many ids (the seated student's and,
 // during a sync, the teacher's among them); in some lessons the room delivers an honest
 // member's message twice. The teacher's stones, clears, new boards,
-// manual loads and the duel's start and end are clicks on the window, as he makes them.
+// manual loads and the duel's start and end are clicks on the window, as he makes them; so
+// are, each in lessons of its own: the word given to a student whose hand shows raised in
+// the bottom bar, and taken (and a seated student's with the seat's speak button), the
+// student given the word then playing on the board in teaching mode; the players swapped
+// with the seat panel's swap button before or after the duel; the duel paused and let go
+// on; steps over the board's moves with the replay buttons (first, last, back and forward
+// one and five); the black, white and alternating stone tools; marks of every mark tool and
+// their clear; his pen's strokes and the eraser's. A student comes in late: his hand is
+// raised before his member entry comes. Each of his stone clicks is judged, whether his
+// board showed the stone or not.
 //
 // Each lesson draws its hard cases from numbers of their own: cuts that drop the socket
 // (the double's, no close frame) or leave it open and silent, a few seconds long or ending
@@ -25,7 +34,13 @@
 // his next heartbeat goes out, and the seated student sets his hand in the gap after it); his
 // echoes held at the
 // service as he clicks a stone just before a cut, so that the echo in
-// flight reaches him on the new connection ahead of its sync mark's echo. And at the entry:
+// flight reaches him on the new connection ahead of its sync mark's echo; a manual he loads
+// into a link gone silent, unnoticed; a cut while the sync's success notice shows; and
+// a member's message in flight to him as his link dies, handed to him late on the new
+// connection ahead of his mark's echo, and his later marks with their echoes lost as he
+// comes back, a member's copy of the gap's last stone after them. A cut begins only once
+// the service has read all his socket carried (a word of no lesson sent through it, heard
+// back), so that what reached the room before it is the seed's at any load. And at the entry:
 // a student the earlier session seated (the record has it) plays a stone while the entry's
 // sync holds what it hears, after a flood of heartbeats under his id past his share of the
 // hold, or before the chat room's member list (his entry in it) comes; or the entry's sends
@@ -42,10 +57,12 @@
 // teacher's window was off the room, by the simulation's own timeline of its cuts; what
 // the teacher clicked; and what a seat lets a member send, stated by the simulation
 // itself. After every rebuild and at the lesson's end:
-//   I1  his boards, each board's moves and clears in order, are those the room's messages
-//       make in the room's order, each judged by its real sender's seat (with the manuals
-//       their hosts served); in an honest lesson exactly so, and what his board shows is
-//       its log;
+//   I1  his boards, each board's moves and clears in order (and which of them a step went
+//       back over), are those the room's messages make in the room's order, each judged by
+//       its real sender's seat or word (with the manuals their hosts served); in an honest
+//       lesson exactly so, and what his board shows is its log; his marks, and his strokes
+//       and the eraser's on the board shown, are those his messages in the room leave there
+//       (a new board, a manual that came and the lesson's start take them away);
 //   I2  nothing a seat does not allow is on his boards, save the one exception: a stone or
 //       a duel's move no seated student sent, sent into a gap, that a seated student could
 //       have sent there (the rebuild cannot tell the two apart without a sender), a duel's
@@ -54,23 +71,30 @@
 //       counted by kind, and an honest lesson has none. The truth takes such a move by that
 //       verdict of its own, not by what the window did (where the window refused one, see
 //       kGapMovesTheWindowRefusesAreAKnownFault);
-//   I3  each of his clicks that put a stone on his board is once in the room and once on
-//       his boards; each of his other clicks (a clear, a new board, a manual's load, a seat
-//       given or taken, and the seats the lesson's start frees) is once in the room from his
-//       window (his boards and seats then show it once by I1 and I6);
+//   I3  each of his clicks that put a stone on his board is once in the room, in the colour
+//       his board showed and his stone tool gives, and on his boards as the room's messages
+//       leave it; one whose stone his board never showed is nowhere; each of his other clicks
+//       (a clear, a new board, a manual's load, a seat given or taken, and the seats the
+//       lesson's start frees, the word given or taken, a swap, the duel's start, pause,
+//       going on and end, a step, a mark, a stroke) is once in the room from his window (his
+//       boards and seats then show it once by I1 and I6);
 //   I4  the sync ends within the program's bounds (the wait for its mark and the bound of
 //       a rebuild's manuals) plus 5 s and the time the service held the record, once he is
 //       back; the room closes only after 60 s off the room (1 s slack), and does when he
 //       stays off 90 s; once the room has him back and his window took its connection back,
-//       the toast he sees counts down no more (read at every step and check);
+//       the toast he sees counts down no more (read at every step and check); at every step
+//       the sync's success notice shows at most once, never under the loss toast, and a
+//       window that holds the room's messages for a manual's load shows the import wait and
+//       its mask (kSuccessNoticeUnderTheLossIsAKnownFault, kResentLoadWithoutItsWaitIsAKnownFault);
 //   I5  in an honest lesson, what the students took is his;
-//   I6  the seats, hands and duel state, whole: his seat panel, the room's messages and his
-//       member list seat whom his clicks seated; each student's hand on his member list is
-//       as the room's messages left it; a duel's board plays the duel, its side to move the
-//       room's. (Known faults of today's program are counted by kind, not failed, where
+//   I6  the seats, words, hands and duel state, whole: his seat panel, the room's messages
+//       and his member list seat whom his clicks seated; each student's word and hand on his
+//       member list is as the room's messages left it; a duel's board plays the duel, its
+//       side to move the room's, started, paused or over as the room has it. (Known faults of today's program are counted by kind, not failed, where
 //       their switch says so: kGapHandsAreAKnownFault, kClickedSeatsAreAKnownFault,
 //       kFloodBeforeALateMemberEntryIsAKnownFault, kInFlightEchoDropsAGapMoveIsAKnownFault,
-//       kGapMovesTheWindowRefusesAreAKnownFault.)
+//       kGapMovesTheWindowRefusesAreAKnownFault, kHandBeforeTheMemberEntryIsAKnownFault,
+//       kWordGivenToItsSpeakerIsAKnownFault.)
 //   I7  a stroke a student drew while his window held the room (after a flood under ids
 //       the room does not know, and in some lessons under his own id past his share of the
 //       hold) is on his board once the room is at rest, where the room relayed nothing
@@ -80,8 +104,10 @@
 // judged again as it closed, what his window showed at its reconnect countdown's last tick
 // (his member list goes with the room) against what the room relayed before the cut, with
 // what he clicked into the cut as his window takes it (his stones on his board, his seat
-// clicks on his panel and list): his boards where he clicked nothing else since the check
-// before it, the duel where he clicked none. In most lessons without a duel the teacher takes the bottom
+// clicks on his panel and list): his boards' logs whatever he did (what he clicked into the
+// cut reaches them only at its echo), what his board shows where he clicked only stones into
+// the cut, his marks and strokes where he drew none there, the duel where he clicked none of
+// it there. In most lessons without a duel the teacher takes the bottom
 // seat's student off, hands the seat over or gives it with the seat panel's clicks, in most
 // of them also while his window is off the room.
 // Each lesson prints the hard cases it met ("[case]"), the exceptions by kind, what they cost
@@ -102,8 +128,9 @@
 //
 // CI runs the rows of kSeeds and then those of kOwnSeeds (label classroom_sim), as eight
 // processes side by side (KMV_SIM_PART, KMV_SIM_SPLIT_REPEATS). KMV_SIM_SEEDS=N runs N
-// seeds from KMV_SIM_FROM (default 1) instead and prints each failing seed; every seed that
-// ever failed is a row of kSeeds or kOwnSeeds or, found in a run of many, of kFailedSeeds
+// seeds from KMV_SIM_FROM (default 1) instead (KMV_SIM_LIST=a,b,... those seeds in that
+// order) and prints each failing seed; every seed that ever failed is a row of kSeeds or
+// kOwnSeeds or, found in a run of many, of kFailedSeeds
 // (KMV_SIM_TABLE=all runs those too). A failing seed prints his manual loads and the answers
 // for them ("[manual trace]"); KMV_SIM_HTTP_LOG=path writes the HTTP tools' request log.
 #include <gtest/gtest.h>
@@ -126,6 +153,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -143,9 +171,11 @@
 #include "classroom/model/channel_record.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_bottom_bar_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "lesson/class_online_agora_out_toast.h"
+#include "lesson/forms/class_online_msg_box.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/app_data_folder.h"
@@ -153,7 +183,9 @@
 #include "common/gzip_file.h"
 #include "common/json_util.h"
 #include "courseware/whiteboard/draw_board.h"
+#include "courseware/whiteboard/draw_unit.h"
 #include "courseware/whiteboard/paint_widget.h"
+#include "game/base_mark_form.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "nim/nim_http.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
@@ -251,6 +283,82 @@ constexpr const char* kInFlightEchoFault =
 // the truth leaves out a move the window refused and counts it by kind ("[known fault]");
 // with it false, the truth takes it and the seed fails where the window did not.
 constexpr bool kGapMovesTheWindowRefusesAreAKnownFault = false;
+
+// A cut while the sync's success notice ("数据同步成功，可以继续上课啦") shows: the notice
+// stayed on the screen under the loss toast, and after the next rebuild two lay one over the
+// other. A cut takes the notice away now: a difference fails.
+constexpr bool kSuccessNoticeUnderTheLossIsAKnownFault = false;
+constexpr const char* kSuccessNoticeFault = "the sync's success notice shown under the loss toast or twice";
+// A manual he loads into a link gone silent, unnoticed: the load the rebuild sends again
+// held the room's messages with no import wait and no mask. It shows what a clicked load
+// shows now: a difference fails.
+constexpr bool kResentLoadWithoutItsWaitIsAKnownFault = false;
+constexpr const char* kResentLoadFault = "his window holds the room's messages for a load with no import wait or mask";
+// A hand a student raises before his member entry comes was never shown. Counted where the
+// switch is true (until the hold's fix is in), failed otherwise.
+constexpr bool kHandBeforeTheMemberEntryIsAKnownFault = true;
+constexpr const char* kHandBeforeEntryFault = "a hand raised before its student's member entry not shown";
+// He gives the word to a student who has it (his hand raised again): the room takes the
+// withdrawal, then the grant; his member list, which kept its own copy of the word, applied
+// them the other way round and showed him without it. The member list shows the room's
+// state alone now: a difference fails.
+constexpr bool kWordGivenToItsSpeakerIsAKnownFault = false;
+constexpr const char* kWordToItsSpeakerFault = "the word given to the student who has it shown taken on his member list";
+// A member's message in flight to him as his link died, handed to him late on the new
+// connection ahead of its mark's echo, and his later marks with their echoes lost, a
+// member's copy of the gap's last stone after them: played by every run, CI's rows too;
+// KMV_SIM_PLAY_PENDING=0 leaves them out (a run to tell a fault of theirs from another's).
+bool PlaysPendingFixes() {
+  const char* play = std::getenv("KMV_SIM_PLAY_PENDING");
+  return !play || std::strcmp(play, "0") != 0;
+}
+
+// What a person or a peer does that the lessons must play, each in at least one lesson in
+// five, with the cases that show a lesson played it ("[played]"): a run of many seeds fails
+// where one of them falls below its share (run_seeds.sh sums the shares over its processes).
+struct PlayedAction {
+  const char* name;
+  std::vector<const char*> cases;
+  bool pending = false;  // played only where PlaysPendingFixes()
+};
+const std::vector<PlayedAction>& ActionsPlayed() {
+  static const std::vector<PlayedAction> actions = {
+      {"the word given", {"the word given", "the word given to a seated student"}},
+      {"the word taken", {"the word taken", "the word taken from a seated student"}},
+      {"a stone of the student given the word, on the teaching board", {"a stone of the student given the word"}},
+      {"the players swapped", {"the players swapped before the duel", "the players swapped after the duel"}},
+      {"a duel paused and let go on", {"a duel paused and continued"}},
+      {"a step to the first move", {"a step to the first move"}},
+      {"a step to the last move", {"a step to the last move"}},
+      {"a step back", {"a step back 1", "a step back 5"}},
+      {"the white stone tool", {"the white stone tool"}},
+      {"the alternating stone tool", {"the alternating stone tool"}},
+      {"a mark", {"a mark"}},
+      {"his stroke", {"his stroke"}},
+      {"his eraser's stroke", {"his eraser's stroke"}},
+      {"a stone click his board never showed", {"a stone click his board never showed"}},
+      {"a member's message in flight at the cut handed late",
+       {"a member's message in flight at the cut handed to him late, before his mark's echo"}, true},
+      {"his later marks with their echoes lost",
+       {"his later marks' echoes lost, a member's copy of the gap's last stone after them"}, true},
+      {"a hand raised before its student's member entry",
+       {"a hand raised before its student's member entry",
+        "a hand raised before its student's member entry, while he was off the room"}},
+      {"a manual loaded during a cut", {"a manual loaded into a silent link"}},
+      {"a cut while the sync's success notice shows", {"a cut while the sync's success notice shows"}},
+  };
+  return actions;
+}
+// The actions of ActionsPlayed() a lesson that met `cases` played.
+std::vector<const char*> PlayedIn(const std::vector<std::string>& cases) {
+  std::vector<const char*> played;
+  for (const PlayedAction& a : ActionsPlayed()) {
+    bool met = false;
+    for (const char* c : a.cases) met = met || std::find(cases.begin(), cases.end(), c) != cases.end();
+    if (met) played.push_back(a.name);
+  }
+  return played;
+}
 
 // Every seed that ever failed stays here, with what it found. CI runs the rows of kSeeds,
 // then those of kOwnSeeds and kLaterSeeds, each seed once.
@@ -849,6 +957,29 @@ const uint64_t kLaterFailedSeeds[] = {
     // the copy, sent his second one again. His messages not heard back hold the first copy
     // of their bytes now, never a member's heard message.
     956053,  // I1, I3 his clear sent to the room twice by a rebuild (his echoes lost, a silent cut)
+    // Fresh seeds 20000001-20000182 and 20001001-20002306, on the program of the merge of
+    // 13:06 (one reading of the side to move, the member list keeping no states): every
+    // lesson that played a member's message in flight at the cut handed late, or his later
+    // marks with their echoes lost, that failed (the alignment's faults, mended since: the
+    // gap's last message lost and the late one taken twice, a board's stone or a hand shown
+    // otherwise) ...
+    20000005, 20000031, 20000129, 20001069, 20001072, 20001091, 20001102, 20001114, 20001135, 20001209,
+    20001266, 20001319, 20001463, 20001542, 20001570, 20001574, 20001580, 20001647, 20001653, 20001682,
+    20001697, 20001725, 20001749, 20001757, 20001800, 20001859, 20001869, 20001894, 20002001, 20002032,
+    20002034, 20002036, 20002042, 20002122, 20002170, 20002210, 20002222, 20002227, 20002301, 20002304,
+    // ... a lesson whose room closed after a word click of his into the cut (the truth did
+    // not take the click his member list shows; the simulation's own) ...
+    20000065,
+    // ... and one that played neither: the stone of the student given the word last on the
+    // board before a manual he loaded into a silent link, missing from that history board at
+    // every rebuild (row 3056 found it in its part once, after the part's first repetition).
+    20001311,  // I1 a stone of the student given the word missing from the board before a resent load
+    // ... and his duel's pause and going on: one click the pause button named a pause reached
+    // the room as the duel going on (row 4736 too, with the pause clicked more often).
+    20001746,  // I3 his clicks of "a game 0" one more than the room has, of "a game 1" one fewer
+    // ... and a step of his to the last move that never reached the room (row 100 too, with
+    // steps clicked more often).
+    20002247,  // I3 his clicks of "a step 0 -1": 2 made, 1 in the room from his window
     // What a hold leaves out past a share keeps its sender, and a rebuild takes the record's
     // copy by his verdict: one a live load left out was judged at a later rebuild by the seat
     // its sender held then, not where the room took it; and one left out while the rebuild
@@ -870,6 +1001,24 @@ const uint64_t kLaterFailedSeeds[] = {
     3000524,  // I1, I2 his own gap move judged out by his move out of turn
     3000595,  // I1, I2 the same
     3000625,  // I4 a sync more after a gap move judged out, the lesson's manual never answering
+    // Fresh seeds from 30001000 on the merged program, every lesson playing a member's
+    // message handed late and his later marks lost: his step with nothing to step over on
+    // his own board (a student's stone on the position stepped back to heard by the observer
+    // first), which his window rightly refuses: the simulation now steps as his board allows ...
+    30001002, 30001145, 30001191, 30001305, 30001405, 30001415, 30001573,
+    // ... his pause whose echo was lost, reaching the room as the duel going on after a
+    // later echo of his passed it (a fault of the program's echo path) ...
+    30001393,  // I3 his clicks of "a game 0" one more than the room has
+    30001424,  // I3 the same
+    30001805,  // I3 the same
+    30001959,  // I3 the same
+    30002020,  // I3 his clicks of "a game 0" one fewer than the room has
+    // ... and five not yet explained.
+    30001077,  // I4 a duel lesson with no cut still syncing 35 s after his first connection came back
+    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
+    30001848,  // I6 the top seat his clicks gave, shown empty on his panel after a rebuild
+    30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
+    30002458,  // I1 as the room closed, the board shown is not its log
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -886,6 +1035,11 @@ struct ShownLesson {
   std::string panelSeat[2];
   MemberMap listed;
   bool hasBoard = false, duelRuns = false, whiteToMove = false;
+  bool gameStarted = false, gamePaused = false;  // the duel's marker over the tool bar, its pause cover
+  OwnMarks marks;                                 // the marks his mark layer shows, by point
+  // His strokes on the board's layer, in order (those that end on its right side): an
+  // eraser's or a pen's, and the pixel each ends at.
+  std::vector<std::pair<bool, QPoint>> strokes;
 };
 
 // What one seed found.
@@ -1109,6 +1263,7 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     for (const auto& k : v.knownFaults) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.refusedKinds) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
     for (const std::string& c : v.cases) std::cout << "[case] " << c << "\n";
+    for (const char* a : PlayedIn(v.cases)) std::cout << "[played] " << a << "\n";
     std::cout << "[lesson digest] " << seed << " " << std::hex << v.trace.Digest() << std::dec << " of "
               << v.trace.Lines().size() << " actions\n";
     if (!v.failures.empty()) {
@@ -1156,6 +1311,8 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     return std::string(kPaceHead) + std::to_string(pace) + "\"}";
   }
   static constexpr const char* kPaceHead = "{\"type\":1,\"userId\":\"998\",\"msg\":\"pace ";
+  // The word his socket is flushed with (no lesson message: every reader passes it over).
+  static constexpr const char* kFlushHead = "{\"type\":1,\"msg\":\"flush ";
 
   static nbase::ManualTickClock* clock_;
   // The serial of the last pacer's word the window's socket reader handed on (written on
@@ -1220,6 +1377,22 @@ enum class DrawSite : uint64_t {
   kEntryMarkLost,
   kNearSixtyRecord,
   kGapHand,
+  // (drawn since the lessons play the word, the swap, the pause, steps, tools, marks and strokes)
+  kWordGiven,
+  kWordTaken,
+  kWordStone,
+  kSpeakButton,
+  kSwap,
+  kPause,
+  kStep,
+  kStoneTool,
+  kMark,
+  kStroke,
+  kInFlightMember,
+  kSuccessCut,
+  kCutLoad,
+  kLaterMarksLost,
+  kWordHand,
 };
 
 // The cuts of a lesson and the hard cases around them. Each cut is a socket the service
@@ -1379,6 +1552,24 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // is handed to him on the new connection, ahead of its sync mark's echo.
   Rng lateEchoRng(seed ^ 0x1A7EEC40ULL);
   bool lateEchoLeft = lateEchoRng.Chance(0.5);
+  // What else a lesson plays, each drawn apart from numbers of its own (the lessons the seeds
+  // played before stay what they were): the word given to a student who raised his hand, and
+  // his stones on the board in teaching mode with it, and the word taken; the players swapped
+  // and the duel paused and continued, in a duel's lesson; steps over the board's moves; the
+  // white and the alternating stone tools; marks; his strokes and the eraser's.
+  Rng extraRng(seed ^ 0xE7A5E7A5E7A5ULL);
+  const bool wordLessonDraw = extraRng.Chance(0.65), swapDraw = extraRng.Chance(0.8),
+             pauseDraw = extraRng.Chance(1.0), stepLesson = extraRng.Chance(0.7),
+             toolLesson = extraRng.Chance(0.6), markLesson = extraRng.Chance(0.5),
+             strokeLesson = extraRng.Chance(0.6);
+  const bool wordLesson = wordLessonDraw, swapLesson = duel && swapDraw, pauseLesson = duel && pauseDraw;
+  // A student who comes in the middle of the lesson, his member entry a few steps after his
+  // first lesson messages, his hand raised before it; a member's message in flight to him at
+  // a cut, handed to him late; his later marks with their echoes lost as he comes back.
+  const bool lateJoiner = extraRng.Chance(0.35), inFlightDraw = extraRng.Chance(0.4),
+             laterMarksDraw = extraRng.Chance(0.35);
+  const int lateJoinAt = extraRng.Between(5, 80), lateEntrySteps = extraRng.Between(2, 12);
+  const bool inFlightMember = inFlightDraw && PlaysPendingFixes(), laterMarksLost = laterMarksDraw && PlaysPendingFixes();
   // In some lessons every message his window sends on its first connection is lost at the
   // service until that connection ends: no mark of it ever reaches the room, so no rebuild
   // finds an anchor of it, while the members' stones and hands are heard live on it; drawn
@@ -1406,6 +1597,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         << (lateEchoLeft ? ", an echo in flight at a cut" : "")
         << (seatedFloodAtBack ? ", a flood under the seated student's id at a return" : "")
         << (madeUpFloodAtBack ? ", a flood under made-up ids, then a stroke, at a return" : "")
+        << (wordLesson ? ", the word" : "") << (swapLesson ? ", a swap" : "") << (pauseLesson ? ", a pause" : "")
+        << (stepLesson ? ", steps" : "") << (toolLesson ? ", stone tools" : "") << (markLesson ? ", marks" : "")
+        << (strokeLesson ? ", strokes" : "") << (lateJoiner ? ", a student in late" : "")
+        << (inFlightMember ? ", a member's message in flight at a cut" : "")
+        << (laterMarksLost ? ", his later marks' echoes lost at a return" : "")
         << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
   verdict.plan = where.str();
@@ -1475,6 +1671,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::vector<std::pair<int, int>> seatedPoints(points.begin() + teacherEnd, points.begin() + seatedEnd);
   std::vector<std::pair<int, int>> whitePoints(points.begin() + seatedEnd, points.begin() + whiteEnd);
   std::vector<std::pair<int, int>> refusedPoints(points.begin() + 75, points.end());
+  // The stones of the student given the word, from the end of the teacher's points.
+  std::vector<std::pair<int, int>> wordPoints;
+  if (wordLesson) {
+    wordPoints.assign(teacherPoints.end() - 10, teacherPoints.end());
+    teacherPoints.resize(teacherPoints.size() - 10);
+  }
 
   // The room's lesson so far, as an earlier session of the teacher left it: a 19-line
   // board with his black stone at 3-3.
@@ -1485,6 +1687,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   std::vector<SentMessage> sent;  // what the simulation's members sent, in order
+  // What of it the observer has not heard yet, by text (places in sentOwn, oldest first).
+  std::map<std::string, std::deque<size_t>> unheardSent;
   // The same, as the simulation's own truth knows them: what each carries as its sender
   // meant it (read back by its own reader from the envelope it wrote, or given where the
   // envelope is one of the hostile member's), and the sender its envelope names.
@@ -1499,6 +1703,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // closed is judged at its close only where he did nothing since the last check.
   int hisActs = 0, hisDuelActs = 0;
   std::vector<std::string> hisActLog;  // what he did, in order (hisActs of them)
+  int64_t nowMs = 0;                   // the lesson's clock
+  bool relaysHeld = false;             // a member's message held on its way to him, at a cut
+  std::string relayHeldText;
+  std::vector<int64_t> hisActAt;       // and when, on the lesson's clock
   // Whether his echo in flight at a cut was handed to him on the new connection.
   bool inFlightEchoHanded = false;
   auto act = [&](const std::string& what) {
@@ -1506,6 +1714,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (what.compare(0, 3, "his") == 0 || what.compare(0, 3, "he ") == 0) {
       ++hisActs;
       hisActLog.push_back(what);
+      hisActAt.push_back(nowMs);
     }
     if (what.compare(0, 8, "his duel") == 0) ++hisDuelActs;
   };
@@ -1570,6 +1779,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     std::string readNamed;
     if (meant) own.commands = *meant;
     else if (!OwnRead(text, &readNamed, &own.commands)) own.commands.clear();
+    unheardSent[text].push_back(sentOwn.size());
     sentOwn.push_back(std::move(own));
   };
   Commands earlier = {{40, {I(2)}},
@@ -1598,13 +1808,24 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   seatedSocket.WaitConnected();
   unseatedSocket.WaitConnected();
   if (hostileSocket) hostileSocket->WaitConnected();
+  // The student who comes late (his socket once he is there).
+  std::unique_ptr<RoomSocket> joinerSocket;
+  // A member's socket by his user id.
+  auto socketOf = [&](const std::string& id) -> RoomSocket* {
+    if (id == "101") return &seatedSocket;
+    if (id == "102") return &unseatedSocket;
+    if (id == "103") return hostileSocket.get();
+    if (id == "104") return topSocket.get();
+    if (id == "105") return joinerSocket.get();
+    return nullptr;
+  };
+  size_t wordNext = 0;
 
   // The cut's bookkeeping: the teacher's window is off the room from the block until his
   // socket is back.
   bool blocked = false;
   bool teacherOff = false;
   int64_t offSinceMs = -1;  // when the last cut began
-  int64_t nowMs = 0;
   bool syncingSeen = false;
   // A cut that finds his window taking the room live (no sync, no load holding what it
   // hears) leaves it nothing held: what its next hold holds comes on a later connection,
@@ -1755,6 +1976,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (hostileSocket)
       sendAs(hostileSocket.get(), "103", Message("103", {{57, {I(1)}}}), teacherOff);
     if (topSocket) sendAs(topSocket.get(), "104", Message("104", {{57, {I(1)}}}), teacherOff);
+    if (joinerSocket) sendAs(joinerSocket.get(), "105", Message("105", {{57, {I(1)}}}), teacherOff);
   };
   // The clock moves on only once the service has relayed what was sent before: the
   // double relays on one thread as fast as the machine lets it (slower under a flood or a
@@ -1928,6 +2150,46 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (atHisReturn) atHisReturn();
     }
     standStill();
+  };
+  // The room's own model, as the lesson's messages make it from its start (the members
+  // unseated, as the lesson's start leaves them: the seats are the room's messages'), judged
+  // by the real senders or (byNamed) by the senders the envelopes name.
+  auto roomModel = [&](bool byNamed) {
+    std::map<std::string, OwnMember> ownMembers;
+    for (const auto& m : members) ownMembers[m.first] = {m.second.account, -1};
+    std::map<std::string, BoardLog> manualLogs;
+    for (const auto& m : manualStones) {
+      BoardLog l;
+      for (const OwnStone& st : m.second) l.push_back({46, std::get<0>(st), std::get<1>(st), std::get<2>(st)});
+      manualLogs[m.first] = l;
+    }
+    return OwnModel(teacher, ownMembers, manualLogs, byNamed);
+  };
+  // The room as the observer heard it so far, read on at each step: what an honest student's
+  // client follows (the word he was given, the seats, the duel's state and whose move it is),
+  // and what the teacher sees his board allows (a step over its moves).
+  OwnModel roomNow = roomModel(false);
+  size_t roomRead = 0;
+  auto readRoom = [&] {
+    const auto& heard = observer.Heard();
+    for (; roomRead < heard.size(); ++roomRead) {
+      auto it = unheardSent.find(heard[roomRead]);
+      if (it != unheardSent.end() && !it->second.empty()) {
+        roomNow.Take(sentOwn[it->second.front()], nullptr);
+        it->second.pop_front();
+        continue;
+      }
+      OwnRelayed his;
+      if (!OwnRead(heard[roomRead], &his.named, &his.commands)) continue;
+      his.senderId = teacher;
+      his.fromWindow = true;
+      roomNow.Take(his, nullptr);
+    }
+  };
+  auto roomMember = [&](const std::string& account) {
+    for (const auto& m : roomNow.Members())
+      if (m.second.account == account) return m.second;
+    return OwnMember();
   };
   std::string unheard;
   auto relayedAll = [&] {
@@ -2209,8 +2471,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (seat.accId != m.second.account) {
       fail("setup: " + m.second.account + " did not take his seat");
       return verdict;
-    }
-  }
+    }  }
   // The seats as his clicks gave them (the simulation's own truth of his panel), and the seat
   // commands his window owes the room for them: until the room has relayed them all the
   // bottom seat's students send no move or hand (an honest student's client follows the
@@ -2246,47 +2507,94 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return popup && popup->isVisible() ? popup : nullptr;
   };
 
-  auto owe = [&](const std::string& kind) { ++clicksOwed[kind]; };
+  // (and when: as the room closed, what he clicked into the cut owes it nothing)
+  std::vector<std::pair<std::string, int64_t>> owedAt;
+  auto owe = [&](const std::string& kind) {
+    ++clicksOwed[kind];
+    owedAt.push_back({kind, nowMs});
+  };
   auto live = [&] {
     return !window->IsSyncing() && !ClassRoomWindow::s_classRoomClosing &&
            !window->manualImportMask->isVisible();
   };
   // The teacher's hand: clicks on the window.
   size_t teacherNext = 0, seatedNext = 0, refusedNext = 0;
-  // The teacher's clicks that put a stone on his board, with when.
-  std::vector<std::pair<std::pair<int, int>, int64_t>> clicked;
+  // The teacher's clicks on a point of his board with a stone tool, with when, whether the
+  // stone showed once the board acted on the click, its colour shown and the colour his tool
+  // gives (-1 the alternating tool's, which follows his stones).
+  struct ClickedStone {
+    std::pair<int, int> point;
+    int64_t atMs;
+    bool shown;
+    int colour, toolColour;
+  };
+  std::vector<ClickedStone> clicked;
   // His clicks the board has not acted on yet: a click is told from a double click only
   // once the board's click interval has passed on the clock.
   struct PendingClick {
     std::pair<int, int> point;
     int64_t atMs;
     QPointer<ClassOnlineGoBoardFormEx> board;
+    int toolColour;
+    int seenColour = -1;  // the stone's colour once his board showed it
   };
   std::vector<PendingClick> pendingClicks;
+  // He looks at his board: a stone shows at a point he clicked (the board acts on a click
+  // once its interval is over, or at once where his next click takes up another tool).
+  auto lookAtBoard = [&] {
+    for (PendingClick& c : pendingClicks)
+      if (c.board && c.board == window->goBoard && c.seenColour < 0)
+        c.seenColour = c.board->GoStoneColourAt(c.point.first, c.point.second);
+  };
+  // (his board puts his stone down with a flight from the bowl: he sees it land, whatever
+  // clears the board right after)
+  if (window->goBoard)
+    QObject::connect(window->goBoard, &ClassOnlineGoBoardFormEx::OnNotifyBtnStartMove, &traceScope,
+                     [&](QPoint, bool) { lookAtBoard(); });
+  // His tools, as the tool bar shows them checked.
+  auto checkedTool = [&] { return window->toolBar->tool_group()->checkedId(); };
+  // His click on tool `id` where another is checked (a click on the checked one gives the
+  // default tool back); true where it is checked then.
+  auto pickTool = [&](int id) {
+    QAbstractButton* button = window->toolBar->tool_group()->button(id);
+    if (!button || !button->isVisible() || !button->isEnabled()) return false;
+    if (button->isChecked()) return true;
+    act("his click on the tool " + std::to_string(id));
+    clickWhereShown(button);
+    return button->isChecked();
+  };
+  int stoneTool = 2;  // the stone tool he takes up where another tool is checked
   auto teacherStone = [&] {
     if (teacherNext >= teacherPoints.size() || !window->goBoard || window->boardSize != 19) return;
+    // (after a mark, a stroke or the eraser he takes a stone tool up again)
+    const int tool = checkedTool();
+    if ((tool < 1 || tool > 3) && !pickTool(stoneTool)) return;
+    const int toolColour = checkedTool() == 2 ? 0 : checkedTool() == 3 ? 1 : -1;
     const auto p = teacherPoints[teacherNext++];
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld teacher stone %d,%d\n", (long long)nowMs, p.first, p.second);
-    // His points are his alone, so a stone that shows on an empty one after his click is
-    // the stone he clicked.
+    // His points are his alone, so a stone that shows on them after his click is the stone
+    // he clicked, and a click that shows none put none down: either is judged (I3).
     act("his stone at " + std::to_string(p.first) + "," + std::to_string(p.second));
-    const bool empty = window->goBoard->GoStoneColourAt(p.first, p.second) < 0;
     const QPoint at = window->goBoard->mapTo(window->Window(), window->goBoard->GridCentre(p.first, p.second));
     QTest::mousePress(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QCoreApplication::sendPostedEvents();
-    if (empty) pendingClicks.push_back({p, nowMs, window->goBoard});
+    pendingClicks.push_back({p, nowMs, window->goBoard, toolColour});
   };
-  // His click, as he saw it land: the stone on his board once the click interval is over.
-  // A click whose board is gone by then, or whose stone never showed, put nothing down.
+  // His click, as he saw it land: the stone on his board once the click interval is over,
+  // or none. A click whose board is gone by then tells nothing.
   auto clicksLanded = [&] {
     for (auto it = pendingClicks.begin(); it != pendingClicks.end();) {
       if (nowMs - it->atMs <= ClassOnlineGoBoardFormEx::kClickIntervalMs) {
         ++it;
         continue;
       }
-      if (it->board && it->board == window->goBoard && it->board->GoStoneColourAt(it->point.first, it->point.second) >= 0)
-        clicked.push_back({it->point, it->atMs});
+      lookAtBoard();
+      if (it->board && it->board == window->goBoard) {
+        const int colour = it->seenColour;
+        clicked.push_back({it->point, it->atMs, colour >= 0, colour, it->toolColour});
+        if (colour < 0) cutCase("a stone click his board never showed");
+      }
       it = pendingClicks.erase(it);
     }
     return pendingClicks.empty();
@@ -2312,8 +2620,18 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     owe("a new board");
   };
+  std::function<void(size_t)> teacherManualOf;
   auto teacherManual = [&](Rng r) {
     const size_t k = size_t(r.Between(0, 2));
+    teacherManualOf(k);
+    // The late host answers a few seconds on.
+    if (manualHost[k] == 1) {
+      const int ticks = r.Between(3, 20);
+      const std::string& url = manualUrls[k];
+      lateAnswers.push_back({tick + ticks, nowMs + int64_t(ticks) * 200, url.substr(url.rfind('/') + 1)});
+    }
+  };
+  teacherManualOf = [&](size_t k) {
     act("he loads manual " + std::to_string(k));
     const std::string url = manualUrls[k];
     // The library's dialog, which start-up installs, is stood in for by one that picks
@@ -2330,11 +2648,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     awaitManuals();
     traceManual("he loads manual " + std::to_string(k) + " from a host that " +
                 (manualHost[k] == 0 ? "answers" : manualHost[k] == 1 ? "answers late" : "never answers"));
-    // The late host answers a few seconds on.
-    if (manualHost[k] == 1) {
-      const int ticks = r.Between(3, 20);
-      lateAnswers.push_back({tick + ticks, nowMs + int64_t(ticks) * 200, url.substr(url.rfind('/') + 1)});
-    }
   };
 
   // The teacher's hands on the bottom seat, in a lesson without a duel: he takes its student
@@ -2360,7 +2673,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   auto seatSettled = [&] {
     teacherCommandsHeard(&seatHeardRead, [&](const OwnCommand& c) {
-      seatCommandsHeard += c.code == 64;
+      seatCommandsHeard += c.code == 64 || c.code == 66;
       return false;
     });
     return lessonStep >= seatQuietUntil && seatCommandsHeard >= seatCommandsOwed;
@@ -2437,6 +2750,168 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (!seatClickedAt.count(account)) seatClickedAt[account] = verdict.rebuilds;
     }
     return true;
+  };
+
+  // ---- the word, steps, marks and strokes: his clicks where he sees them ----
+  // A student's tile in the bottom bar, where it shows.
+  auto bottomTile = [&](const std::string& account) -> ClassStudentItemFormEx* {
+    ClassroomBottomBarFormEx* bar = window->bottomBar;
+    for (int i = 0; bar && i < bar->TileCount(); ++i)
+      if (ClassStudentItemFormEx* tile = bar->TileAt(i))
+        if (tile->isVisible() && tile->GetAccount() == account) return tile;
+    return nullptr;
+  };
+  bool wordToItsSpeaker = false;  // he gave stu102 the word while stu102 had it
+  // His word commands (63) in the order he clicked them, and how many of them the room has
+  // relayed: those after are on their way, and his window shows them at once.
+  std::vector<std::pair<std::string, bool>> wordClicks;
+  size_t wordHeardRead = 0, wordsHeard = 0;
+  auto shownSpeaking = [&](const OwnMember& member) {
+    teacherCommandsHeard(&wordHeardRead, [&](const OwnCommand& c) {
+      wordsHeard += c.code == 63;
+      return false;
+    });
+    bool speaking = member.speaking;
+    for (size_t i = wordsHeard; i < wordClicks.size(); ++i)
+      if (wordClicks[i].first == member.account) speaking = wordClicks[i].second;
+    return speaking;
+  };
+  // The student who has the word and sits at no seat, as his window shows it (the speaker a
+  // tile shows, whose word a grant to another takes first).
+  auto roomSpeaker = [&] {
+    for (const auto& m : roomNow.Members())
+      if (m.second.seat < 0 && shownSpeaking(m.second)) return m.second.account;
+    return std::string();
+  };
+  // He gives the word to stu102, whose tile shows his hand raised (as the room has it), or
+  // takes it from him, his tile showing him speaking: the students hear the withdrawal from
+  // the speaker first.
+  auto wordClick = [&](bool give) {
+    ClassStudentItemFormEx* tile = bottomTile("stu102");
+    if (!tile) return;
+    const OwnMember student = roomMember("stu102");
+    const auto hand = roomNow.Hands().find("stu102");
+    const bool raised = hand != roomNow.Hands().end() && hand->second.raised;
+    // (a raised hand shows over the word: he may give it again to one who has it)
+    if (give ? !(tile->state() == ClassStudentItemFormEx::kHandRaised && raised)
+             : !(tile->state() == ClassStudentItemFormEx::kSpeaking && shownSpeaking(student)))
+      return;
+    const std::string speaker = roomSpeaker();
+    act(give ? "his click gives stu102 the word" : "his click takes the word from stu102");
+    if (!clickWhereShown(tile, QPoint(30, 30))) return;
+    if (give && !speaker.empty()) {
+      owe("word " + speaker + " 0");
+      wordClicks.push_back({speaker, false});
+      if (speaker == "stu102") wordToItsSpeaker = true;
+    }
+    owe(std::string("word stu102 ") + (give ? "1" : "0"));
+    wordClicks.push_back({"stu102", give});
+    cutCase(give ? "the word given" : "the word taken");
+  };
+  // His click on the bottom seat's speak button: its student's word as the room has it, turned.
+  auto speakClick = [&] {
+    if (!window->goSeatPanel || seatHolder[1].empty()) return;
+    QPushButton* speak = window->goSeatPanel->speak_button(false);
+    if (!speak || !speak->isVisible()) return;
+    const bool speaking = shownSpeaking(roomMember(seatHolder[1]));
+    act("his click on the bottom seat's speak button");
+    if (!clickWhereShown(speak)) return;
+    owe("word " + seatHolder[1] + " " + (speaking ? "0" : "1"));
+    wordClicks.push_back({seatHolder[1], !speaking});
+    cutCase(speaking ? "the word taken from a seated student" : "the word given to a seated student");
+  };
+  // A step over his board's moves, with a replay button of the seat panel: where the room's
+  // board has something to step over, his window's messages all came back (the step waits
+  // for the last one's) and the button is enabled.
+  auto stepClick = [&](Rng r) {
+    if (!window->goSeatPanel || CommandManager::GetInstance()->UnechoedCount() > 0 ||
+        !CommandManager::GetInstance()->GetPendingSend().empty())
+      return;
+    static const int kDirection[6] = {1, 1, 1, 0, 0, 0}, kCount[6] = {-1, 5, 1, 1, 5, -1};
+    static const char* const kName[6] = {"first", "back 5", "back 1", "forward 1", "forward 5", "last"};
+    bool done = false, undone = false;
+    for (const LogEntry& e : roomNow.Boards().current) (e.undone ? undone : done) = true;
+    // (forward where a step went back, most often to the last move)
+    const bool forward = undone && (!done || r.Chance(0.8));
+    const int button = forward ? (r.Chance(0.7) ? 5 : r.Between(3, 4)) : r.Between(0, 2);
+    if (kDirection[button] == 1 ? !done : !undone) return;
+    // (and where his board has it too: his window and the observer hear the members' messages
+    // each at its own pace, and a student's stone on the position he stepped back to, heard
+    // by one of them only, leaves nothing to step over on one board, all on the other)
+    const ChessCommandManager* his = ChessCommandManager::GetInstance();
+    if (kDirection[button] == 1 ? !his->CanStepBack() : !his->CanStepForward()) return;
+    QPushButton* replay = window->goSeatPanel->replay_button(button);
+    if (!replay || !replay->isVisible() || !replay->isEnabled()) return;
+    act(std::string("his step ") + kName[button]);
+    if (!clickWhereShown(replay)) return;
+    owe("a step " + std::to_string(kDirection[button]) + " " + std::to_string(kCount[button]));
+    static const char* const kCase[6] = {"a step to the first move", "a step back 5", "a step back 1",
+                                         "a step forward 1", "a step forward 5", "a step to the last move"};
+    cutCase(kCase[button]);
+  };
+  // A mark on a point of his board with one of the mark tools, or all his marks cleared.
+  auto markClick = [&](Rng r) {
+    if (!window->goMarkForm || window->boardSize != 19) return;
+    if (r.Chance(0.15)) {
+      QAbstractButton* clear = window->toolBar->tool_group()->button(10);
+      if (!clear || !clear->isVisible() || !clear->isEnabled() || clear->isChecked()) return;
+      act("his click clears the marks");
+      if (clickWhereShown(clear)) owe("a mark clear");
+      cutCase("his marks cleared");
+      return;
+    }
+    static const int kTools[8] = {4, 5, 6, 7, 8, 9, 17, 18};
+    if (!pickTool(kTools[r.Between(0, 7)])) return;
+    // (on the odd points: the marks of one point replace or take back each other)
+    const int column = 2 * r.Between(0, 8) + 1, row = 2 * r.Between(0, 8) + 1;
+    const QPoint at = window->goMarkForm->mapTo(window->Window(), window->goMarkForm->Intersection(column, row));
+    // (what the point shows before and after his click: a mark that changed nothing, as a
+    // click a cover took, owes the room nothing)
+    auto markShown = [&] {
+      MarkLabel* label = window->goMarkForm->FindMarkLabel(column, row);
+      return label && label->isVisibleTo(window->goMarkForm) ? label->kind * 100000 + label->value : -1;
+    };
+    const int before = markShown();
+    act("his mark at " + std::to_string(column) + "," + std::to_string(row));
+    QTest::mouseClick(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::sendPostedEvents();
+    if (markShown() == before) {
+      act("his mark that changed nothing");
+      return;
+    }
+    owe("a mark");
+    cutCase("a mark");
+  };
+  // A stroke of his pen across the board's right side, ending where no other ends, or one of
+  // the eraser over a stroke he drew.
+  int strokesDrawn = 0;
+  std::vector<double> penRows;
+  auto strokeDrag = [&](Rng r) {
+    if (!window->goDrawBoard || strokesDrawn >= 28) return;
+    const bool eraser = !penRows.empty() && r.Chance(0.5);
+    if (!pickTool(eraser ? 12 : 11)) return;
+    const double y = eraser ? penRows[size_t(r.Between(0, int(penRows.size()) - 1))] : 0.06 + 0.03 * strokesDrawn;
+    const double fromX = 0.62, toX = eraser ? 0.95 : 0.9;
+    PaintWidget* layer = window->goDrawBoard->GetLayer();
+    auto pixel = [&](double fx) {
+      return layer->mapTo(window->Window(), QPoint(int(layer->width() * fx), int(layer->height() * y)));
+    };
+    act(std::string(eraser ? "his eraser stroke at " : "his stroke at ") + std::to_string(int(y * 1000)));
+    QWindow* handle = window->Window()->windowHandle();
+    const size_t entries = layer->History().size();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, pixel(fromX));
+    for (int k = 1; k <= 4; ++k) QTest::mouseMove(handle, pixel(fromX + (toX - fromX) * k / 4));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, pixel(toX));
+    QCoreApplication::sendPostedEvents();
+    ++strokesDrawn;
+    // (a drag that drew nothing, as one a cover took, owes the room nothing)
+    if (layer->History().size() == entries) {
+      act("his stroke that did not show");
+      return;
+    }
+    if (!eraser) penRows.push_back(y);
+    owe(eraser ? "an eraser stroke" : "a stroke");
+    cutCase(eraser ? "his eraser's stroke" : "his stroke");
   };
 
   // A student's stone, the hostile member's message.
@@ -2582,7 +3057,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // member list goes with the room), with his clicks into the cut as his window takes them.
   size_t judgedUpTo = SIZE_MAX;
   const ShownLesson* asClosed = nullptr;
-  bool judgeBoards = true, judgeDuel = true;
+  bool judgeBoards = true, judgeDuel = true, judgeDrawings = true, judgeScreen = true;
   int hisActsAtCheck = -1, duelActsAtCheck = -1;
   // (his seat commands at the check and as the last cut began: those after both are the
   // cut's, which the room never heard)
@@ -2594,8 +3069,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     auto toLog = [](const ChessCmdInfoVector& board) {
       BoardLog entries;
       for (const ChessCmdInfo& c : board.cmds) {
-        if (c.code == 46 || c.code == 51) entries.push_back({c.code, c.param5, c.param6, c.param2 == 1 ? 1 : 0});
-        else if (c.code == 59) entries.push_back({59, -1, -1, -1});
+        if (c.code == 46 || c.code == 51) entries.push_back({c.code, c.param5, c.param6, c.param2 == 1 ? 1 : 0, !c.cmdFlag});
+        else if (c.code == 59) entries.push_back({59, -1, -1, -1, !c.cmdFlag});
       }
       return entries;
     };
@@ -2619,6 +3094,20 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     shown.hasBoard = window->goBoard != nullptr;
     shown.duelRuns = window->SeatedGameRunning() == 1;
     shown.whiteToMove = window->goBoard && window->goBoard->IsWhiteToMove();
+    shown.gameStarted = window->gameStartedMarker && window->gameStartedMarker->isVisible();
+    shown.gamePaused = window->pauseOverlay && window->pauseOverlay->isVisible();
+    if (window->goMarkForm)
+      for (int c = 0; c < 19; ++c)
+        for (int r = 0; r < 19; ++r)
+          if (MarkLabel* label = window->goMarkForm->FindMarkLabel(c, r))
+            if (label->isVisibleTo(window->goMarkForm)) shown.marks[{c, r}] = label->value > 0 ? label->value : label->kind;
+    if (window->goDrawBoard) {
+      const PaintWidget* layer = window->goDrawBoard->GetLayer();
+      for (const PaintWidget::StrokeEntry& entry : layer->History())
+        if (entry.unit && !(entry.flags & (PaintWidget::kHiddenByStudentClean | PaintWidget::kHiddenByTeacherClean)) &&
+            entry.unit->LastPoint().x() >= layer->width() * 8 / 10)
+          shown.strokes.push_back({entry.unit->Type() == 2, entry.unit->LastPoint()});
+    }
     return shown;
   };
   // Taken at each tick of the reconnect countdown, after his window's own: the last is what
@@ -2653,6 +3142,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     std::vector<OwnRelayed> relayed;
     for (size_t at = 0; at < observer.Heard().size() && at < judgedUpTo; ++at) {
       const std::string& text = observer.Heard()[at];
+      // (as the room closed: the member's message on its way to him as his link went, which
+      // the room never handed him)
+      if (asClosed && relaysHeld && text == relayHeldText) {
+        auto it = pendingByText.find(text);
+        if (it != pendingByText.end() && !it->second.empty()) it->second.pop_back();
+        continue;
+      }
       auto it = pendingByText.find(text);
       if (it != pendingByText.end() && !it->second.empty() && text == entryStoneText &&
           kFloodBeforeALateMemberEntryIsAKnownFault && (entryFlood || entryMarkLost) && lateList &&
@@ -2690,18 +3186,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       for (const BoardLog& h : seen.history) count(h);
       return n;
     };
-    std::map<std::string, OwnMember> ownMembers;
-    // Unseated, as the lesson's start leaves them: the seats are the room's messages'.
-    for (const auto& m : members) ownMembers[m.first] = {m.second.account, -1};
-    std::map<std::string, BoardLog> manualLogs;
-    for (const auto& m : manualStones) {
-      BoardLog l;
-      for (const OwnStone& st : m.second) l.push_back({46, std::get<0>(st), std::get<1>(st), std::get<2>(st)});
-      manualLogs[m.first] = l;
-    }
-    OwnModel truth(teacher, ownMembers, manualLogs);
+    OwnModel truth = roomModel(false);
     truth.FollowWindowOnRefusal(kGapMovesTheWindowRefusesAreAKnownFault);
-    OwnModel students(teacher, ownMembers, manualLogs, true);
+    OwnModel students = roomModel(true);
     // Where a member is hostile, the truth takes the one move the named exception covers by
     // its own verdict and asks the window only whether it took it (to count its refusals).
     // (on the board the move lands on: a stone of another board at that point is no sign
@@ -2729,9 +3216,24 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         his.senderId = his.named = teacher;
         his.fromWindow = true;
         const SeatCommandClicked& c = seatCommandsClicked[i];
-        his.commands.push_back({64, {c.sits, c.seat}, {c.account}});
+        if (c.sits == 66) his.commands.push_back({66, {}, {}});
+        else his.commands.push_back({64, {c.sits, c.seat}, {c.account}});
         truth.Take(his, nullptr);
       }
+    // (and so his word clicks the room never relayed: his member list shows them at once)
+    if (asClosed) {
+      teacherCommandsHeard(&wordHeardRead, [&](const OwnCommand& c) {
+        wordsHeard += c.code == 63;
+        return false;
+      });
+      for (size_t i = wordsHeard; i < wordClicks.size(); ++i) {
+        OwnRelayed his;
+        his.senderId = his.named = teacher;
+        his.fromWindow = true;
+        his.commands.push_back({63, {wordClicks[i].second ? 1 : 0}, {wordClicks[i].first}});
+        truth.Take(his, nullptr);
+      }
+    }
     auto whose = [&](const LogEntry& e) {
       for (const OwnRelayed& m : relayed)
         for (const OwnCommand& c : m.commands)
@@ -2754,11 +3256,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                   << (m.named != m.senderId ? " named " + m.named : std::string()) << ":";
         for (const OwnCommand& c : m.commands) {
           std::cout << " " << c.code;
+          if (c.code == 63 || c.code == 62 || c.code == 64) std::cout << "(" << (c.texts.empty() ? "" : c.texts[0]) << " " << c.Int(0) << ")";
           if ((c.code == 46 || c.code == 51) && c.ints.size() == 5) std::cout << "@" << c.Int(3) << "," << c.Int(4);
         }
         std::cout << "\n";
       }
       std::cout << "[his] " << Describe(seen) << "\n[truth] " << Describe(truth.Boards()) << "\n";
+      for (const auto& m : truth.Members())
+        std::cout << "[truth member] " << m.first << " " << m.second.account << " seat " << m.second.seat << " word "
+                  << m.second.speaking << "\n";
     }
     verdict.costKinds = truth.Costs();
     verdict.judgedOut = truth.JudgedOut();
@@ -2807,12 +3313,35 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (listedRaised != hand.raised) {
         const bool offSeat = kClickedSeatsAreAKnownFault && seatClickedAt.count(account);
         const bool gapHand = kGapHandsAreAKnownFault && hand.setInGap;
+        if (account == "stu105" && kHandBeforeTheMemberEntryIsAKnownFault) {
+          if (knownFaultsMet.insert(kHandBeforeEntryFault).second) ++verdict.knownFaults[kHandBeforeEntryFault];
+          continue;
+        }
         knownOr(offSeat || gapHand, offSeat ? kSeatFault : kGapHandFault, "hand " + account,
                 account + "'s hand " + (listedRaised ? "raised" : "lowered") + " on his member list, " +
                     (hand.raised ? "raised" : "lowered") + " in the room" + (hand.setInGap ? " (set off the room or rebuilding)" : ""));
       }
     }
     }
+    for (const auto& m : members) {
+      const std::string& account = m.second.account;
+      auto l = shown.listed.find(account);
+      const bool listedSpeaking = l != shown.listed.end() && l->second.isSpeaking;
+      bool speaking = false;
+      for (const auto& t : truth.Members())
+        if (t.second.account == account) speaking = t.second.speaking;
+      if (listedSpeaking != speaking && account == "stu102" && wordToItsSpeaker &&
+          kWordGivenToItsSpeakerIsAKnownFault) {
+        if (knownFaultsMet.insert(kWordToItsSpeakerFault).second) ++verdict.knownFaults[kWordToItsSpeakerFault];
+      } else if (listedSpeaking != speaking)
+        knownOr(false, kSeatFault, "word " + account,
+                account + (listedSpeaking ? " has the word on his member list" : " has not the word on his member list") +
+                    ", in the room he " + (speaking ? "has it" : "has it not"));
+    }
+    if (judgeDuel && shown.hasBoard && (truth.Board().running != shown.gameStarted || truth.Board().paused != shown.gamePaused))
+      fail("I6 " + when + ": his window shows the duel " +
+           (shown.gameStarted ? shown.gamePaused ? "paused" : "started" : "not started") + ", the room's " +
+           (truth.Board().running ? truth.Board().paused ? "paused" : "started" : "not started"));
     if (judgeDuel && shown.hasBoard && truth.Board().duel != shown.duelRuns)
       fail("I6 " + when + ": his window's board " + (truth.Board().duel ? "is not" : "is") +
            " a duel's, the room's board " + (truth.Board().duel ? "is" : "is not"));
@@ -2840,9 +3369,18 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       for (BoardLog& h : b.history) strip(&h);
       return b;
     };
-    const OwnBoards seenJudged = withoutMoves(seen, 46, intoTheCut);
-    const OwnBoards truthBoards = withoutMoves(truth.Boards(), 46, intoTheCut);
-    const OwnBoards studentsBoards = withoutMoves(students.Boards(), 46, intoTheCut);
+    // (a stone of his into the cut that reached the room took the place of the moves a step
+    // went back over there, while his log, which takes it only at its echo, still has them
+    // stepped back over: those are judged by the check before the cut)
+    auto withoutStepped = [&](OwnBoards b) {
+      if (asClosed && !intoTheCut.empty())
+        b.current.erase(std::remove_if(b.current.begin(), b.current.end(), [](const LogEntry& e) { return e.undone; }),
+                        b.current.end());
+      return b;
+    };
+    const OwnBoards seenJudged = withoutStepped(withoutMoves(seen, 46, intoTheCut));
+    const OwnBoards truthBoards = withoutStepped(withoutMoves(truth.Boards(), 46, intoTheCut));
+    const OwnBoards studentsBoards = withoutStepped(withoutMoves(students.Boards(), 46, intoTheCut));
     // I1: his boards are the truth's, as sequences.
     // (where his echo in flight reached him on the new connection: the truth's boards without
     // the gap moves his boards lack nowhere else, for the known fault's count)
@@ -2863,6 +3401,38 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       countEchoFault();
     else if (seenJudged != truthBoards)
       fail("I1 " + when + ": his boards are not the room's:" + Differences(seenJudged, truthBoards, whose));
+    // His marks and his strokes on the board shown are the room's.
+    if (judgeBoards && judgeDrawings && shown.stonesReadable) {
+      if (shown.marks != truth.Marks()) {
+        auto text = [](const OwnMarks& marks) {
+          std::string out;
+          for (const auto& m : marks)
+            out += " " + std::to_string(m.first.first) + "," + std::to_string(m.first.second) + ":" + std::to_string(m.second);
+          return out.empty() ? std::string(" none") : out;
+        };
+        fail("I1 " + when + ": his marks are not the room's: his" + text(shown.marks) + ", the room's" + text(truth.Marks()));
+      }
+      std::vector<std::pair<bool, QPoint>> roomStrokes;
+      if (window->goDrawBoard) {
+        const PaintWidget* layer = window->goDrawBoard->GetLayer();
+        for (const OwnStroke& st : truth.Strokes())
+          if (!st.student && st.sender == teacher) roomStrokes.push_back({st.eraser, layer->ToLayerPixel(st.endX, st.endY)});
+      }
+      bool same = roomStrokes.size() == shown.strokes.size();
+      for (size_t i = 0; same && i < roomStrokes.size(); ++i)
+        same = roomStrokes[i].first == shown.strokes[i].first &&
+               (roomStrokes[i].second - shown.strokes[i].second).manhattanLength() <= 2;
+      if (!same) {
+        auto text = [](const std::vector<std::pair<bool, QPoint>>& strokes) {
+          std::string out;
+          for (const auto& st : strokes)
+            out += std::string(st.first ? " eraser@" : " pen@") + std::to_string(st.second.x()) + "," + std::to_string(st.second.y());
+          return out.empty() ? std::string(" none") : out;
+        };
+        fail("I1 " + when + ": his strokes on the board are not the room's: his" + text(shown.strokes) + ", the room's" +
+             text(roomStrokes));
+      }
+    }
     // What his board shows is its log.
     // (his stones clicked into the cut of a room that closed show before their echo logs them:
     // I3 looks at them)
@@ -2871,7 +3441,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         if (std::get<0>(st) == x && std::get<1>(st) == y) return true;
       return false;
     };
-    if (judgeBoards && shown.stonesReadable) {
+    if (judgeBoards && judgeScreen && shown.stonesReadable) {
       std::set<OwnStone> onScreen;
       for (const OwnStone& st : shown.onScreen)
         if (!intoTheCut.count({std::get<0>(st), std::get<1>(st)})) onScreen.insert(st);
@@ -2903,25 +3473,52 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (judgeBoards) {
     // I3: each of his clicks that put a stone on his board is once in the room and once on
     // his boards.
-    for (const auto& click : clicked) {
-      const int x = click.first.first, y = click.first.second;
-      int inRoom = 0;
+    for (const ClickedStone& click : clicked) {
+      const int x = click.point.first, y = click.point.second;
+      int inRoom = 0, roomColour = -1;
       for (const OwnRelayed& m : relayed)
         if (m.senderId == teacher)
           for (const OwnCommand& c : m.commands)
-            if (c.code == 46 && c.ints.size() == 5 && c.Int(3) == x && c.Int(4) == y) ++inRoom;
-      const int onBoards = movesAt(x, y, 46);
+            if (c.code == 46 && c.ints.size() == 5 && c.Int(3) == x && c.Int(4) == y) {
+              ++inRoom;
+              roomColour = c.Int(0) == 1 ? 1 : 0;
+            }
+      // (as the room's messages leave his boards: a move stepped back over and played over
+      // is gone from them; in a room that closed after his stones into the cut, the boards
+      // without what a step went back over, as I1 judges them)
+      auto movesOf = [&](const OwnBoards& b) {
+        int n = 0;
+        for (const LogEntry& e : b.current) n += e.code == 46 && e.x == x && e.y == y;
+        for (const BoardLog& h : b.history)
+          for (const LogEntry& e : h) n += e.code == 46 && e.x == x && e.y == y;
+        return n;
+      };
+      const bool steppedOut = asClosed && !intoTheCut.empty();
+      const int onBoards = steppedOut ? movesOf(seenJudged) : movesAt(x, y, 46);
+      const int inTruth = movesOf(steppedOut ? truthBoards : truth.Boards());
+      const std::string at = std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(click.atMs / 1000) + " s)";
       // (one clicked into the cut of a room that closed: in the room where the cut let it
       // through, and on his board shown, in its log once its echo came)
-      if (intoTheCut.count({x, y})) {
-        if (inRoom > 1 || onBoards > 1 || (onBoards == 0 && !onScreenAt(x, y)))
-          fail("I3 " + when + ": his click at " + std::to_string(x) + "," + std::to_string(y) + " into the cut is " +
+      if (intoTheCut.count({x, y}) && click.shown) {
+        // (shown still where he clicked nothing into the cut that changes his board)
+        if (inRoom > 1 || onBoards > 1 || (onBoards == 0 && judgeScreen && !onScreenAt(x, y)))
+          fail("I3 " + when + ": his click at " + at + " into the cut is " +
                std::to_string(inRoom) + " times in the room, " + std::to_string(onBoards) +
                " times on his boards' logs and " + (onScreenAt(x, y) ? "" : "not ") + "shown");
-      } else if (inRoom != 1 || onBoards != 1)
-        fail("I3 " + when + ": his click at " + std::to_string(x) + "," + std::to_string(y) + " (" +
-             std::to_string(click.second / 1000) + " s) is " + std::to_string(inRoom) + " times in the room and " +
-             std::to_string(onBoards) + " times on his boards");
+      } else if (click.shown && (inRoom != 1 || onBoards != inTruth)) {
+        fail("I3 " + when + ": his click at " + at + " is " + std::to_string(inRoom) + " times in the room and " +
+             std::to_string(onBoards) + " times on his boards (the room's messages leave " + std::to_string(inTruth) + ")");
+      } else if (!click.shown && (inRoom != 0 || onBoards != 0 || onScreenAt(x, y))) {
+        fail("I3 " + when + ": his click at " + at + ", whose stone his board did not show, is " +
+             std::to_string(inRoom) + " times in the room and " + std::to_string(onBoards) + " times on his boards" +
+             (onScreenAt(x, y) ? ", and shown now" : ""));
+      }
+      if (click.shown && click.toolColour >= 0 && click.colour != click.toolColour)
+        fail("I3 " + when + ": his click at " + at + " with the " + (click.toolColour ? "white" : "black") +
+             " stone tool showed a " + (click.colour ? "white" : "black") + " stone");
+      if (click.shown && inRoom == 1 && roomColour != click.colour)
+        fail("I3 " + when + ": his stone at " + at + " shown " + (click.colour ? "white" : "black") + ", in the room " +
+             (roomColour ? "white" : "black"));
     }
     // I3, each kind of his clicks: what each owes the room is there once from his window (a
     // resend the room already had, or a click lost, is a difference); his boards and seats
@@ -2938,15 +3535,29 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
             ++inRoom["a load of " + (k < manualUrls.size() ? "manual " + std::to_string(k) : std::string("another file"))];
           } else if (c.code == 64 && !c.texts.empty() && c.ints.size() >= 2) {
             ++inRoom["seat " + c.texts[0] + " " + std::to_string(c.Int(0) != 0) + " " + std::to_string(c.Int(1))];
+          } else if (c.code == 63 && !c.texts.empty()) {
+            ++inRoom["word " + c.texts[0] + " " + std::to_string(c.Int(0) != 0)];
+          } else if (c.code == 66) {
+            ++inRoom["a swap"];
+          } else if (c.code == 65) {
+            ++inRoom["a game " + std::to_string(c.Int(0))];
+          } else if (c.code == 67 && c.Int(1) == 1) {
+            ++inRoom["a duel board"];
+          } else if (c.code == 70) {
+            ++inRoom["a step " + std::to_string(c.Int(0)) + " " + std::to_string(c.Int(1))];
+          } else if (c.code == 72 && c.ints.size() >= 3) {
+            ++inRoom[c.Int(0) == -1 && c.Int(1) == -1 && c.Int(2) == -1 ? "a mark clear" : "a mark"];
+          } else if (c.code == 3) {
+            ++inRoom["a stroke"];
+          } else if (c.code == 45) {
+            ++inRoom["an eraser stroke"];
           }
         }
-    // (as the room closed, his seat clicks into the cut owe the room nothing: it never heard them)
+    // (as the room closed, his clicks into the cut owe the room nothing: it never heard them)
     std::map<std::string, int> owedNow = clicksOwed;
     if (asClosed)
-      for (size_t i = std::max(seatCommandsAtCheck, seatCommandsAtCut); i < seatCommandsClicked.size(); ++i) {
-        const SeatCommandClicked& c = seatCommandsClicked[i];
-        --owedNow["seat " + c.account + " " + std::to_string(c.sits) + " " + std::to_string(c.seat)];
-      }
+      for (const auto& o : owedAt)
+        if (o.second >= offSinceMs) --owedNow[o.first];
     std::set<std::string> kinds;
     for (const auto& k : inRoom) kinds.insert(k.first);
     for (const auto& k : owedNow) kinds.insert(k.first);
@@ -2987,6 +3598,41 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     fail("I4 " + when + ": the toast counts down \"" + shown.toStdString() + "\" (\"" +
          toast->TipText().toStdString() + "\") " + std::to_string((nowMs - backAtMs) / 1000) +
          " s after the room had him back");
+  };
+  // The sync's success notices he sees.
+  auto successNotices = [&] {
+    int shown = 0;
+    for (ClassOnlineMsgBox* box : window->findChildren<ClassOnlineMsgBox*>())
+      if (box->isVisible())
+        for (QLabel* label : box->findChildren<QLabel*>())
+          if (label->text() == QStringLiteral("数据同步成功，可以继续上课啦")) ++shown;
+    return shown;
+  };
+  // A known fault's difference counted once a lesson where its switch says so, else failed.
+  auto knownOrFails = [&](bool known, const char* kind, const std::string& what) {
+    if (!known) {
+      if (knownFaultsMet.insert(std::string("failed|") + kind).second) fail(what);
+      return;
+    }
+    if (knownFaultsMet.insert(kind).second) ++verdict.knownFaults[kind];
+  };
+  // I4, at every step: what he sees says what his window does. The success notice shows
+  // once, and never under the loss toast; a window that holds the room's messages for a
+  // manual's load shows the import wait and its mask (a sync shows its toast).
+  auto shownStatesHold = [&] {
+    if (ClassRoomWindow::s_classRoomClosing) return;
+    const int notices = successNotices();
+    const bool lossShown = window->syncToast && window->syncToast->isVisible() &&
+                           window->syncToast->TipText() == QStringLiteral("已断线，正在尝试重新连接...");
+    if (notices > 1 || (notices > 0 && lossShown))
+      knownOrFails(kSuccessNoticeUnderTheLossIsAKnownFault, kSuccessNoticeFault,
+                   "I4 at " + std::to_string(nowMs / 1000) + " s: " + std::to_string(notices) +
+                       " success notices of the sync shown" + (lossShown ? ", under the loss toast" : ""));
+    if (CommandManager::GetInstance()->IsHoldingIncoming() && !window->IsSyncing() &&
+        !(window->manualImportMask->isVisible() && window->importToast && window->importToast->isVisible()))
+      knownOrFails(kResentLoadWithoutItsWaitIsAKnownFault, kResentLoadFault,
+                   "I4 at " + std::to_string(nowMs / 1000) + " s: his window holds the room's messages for a load, " +
+                       (window->manualImportMask->isVisible() ? "the import wait not shown" : "no mask over the board"));
   };
   // I7: a stroke a student drew while his window held the room is on his board once the
   // room is at rest, judged where the room relayed nothing after it that may take strokes
@@ -3118,8 +3764,28 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   auto roomHeardDuelStart = [&] {
     return teacherCommandsHeard(&observerRead, [](const OwnCommand& c) { return c.code == 65 && c.Int(0) == 3; });
   };
+  bool pausedByHim = false;
+  // He swaps the players with the seat panel's swap button while no game runs (before the
+  // duel's start, or after its end): the students follow the room's seats once it has it.
+  auto swapClick = [&] {
+    QPushButton* swap = window->goSeatPanel ? window->goSeatPanel->swap_button() : nullptr;
+    if (!swap || !swap->isVisible() || !swap->isEnabled()) return;
+    // (where he sees no game run: the start button offers one)
+    if (window->goSeatPanel->start_button()->objectName() != "btn_startchess") return;
+    act("his click swaps the players");
+    if (!clickWhereShown(swap)) return;
+    owe("a swap");
+    seatCommandsClicked.push_back({std::string(), 66, -1});
+    std::swap(seatHolder[0], seatHolder[1]);
+    ++seatCommandsOwed;
+    seatQuietUntil = lessonStep + 10;
+    cutCase(duelStage == DuelStage::kNone ? "the players swapped before the duel" : "the players swapped after the duel");
+  };
   auto duelTick = [&](int t) {
     if (!duel) return;
+    if ((duelStage == DuelStage::kNone || duelStage == DuelStage::kOverClicked) && swapLesson && live() &&
+        seatSettled() && draw(DrawSite::kSwap).Chance(duelStage == DuelStage::kNone ? 0.2 : 0.08))
+      swapClick();
     if (duelStage == DuelStage::kNone && t >= duelStartAt && live()) {
       QPushButton* start = ButtonIn(window->Window(), "frame_start", "btn_startchess");
       if (!start) return;
@@ -3135,6 +3801,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         fail("setup: his click on the duel's dialog's create button lands elsewhere");
         return;
       }
+      owe("a duel board");
+      owe("a game 3");
       duelStage = DuelStage::kStartClicked;
     } else if (duelStage == DuelStage::kStartClicked) {
       if (roomHeardDuelStart()) {
@@ -3148,8 +3816,25 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel over\n", (long long)nowMs);
         act("his duel's end");
         if (!clickWhereShown(over)) return;
+        owe("a game 2");
         duelStage = DuelStage::kOverClicked;
-      } else if (Rng moveRng = draw(DrawSite::kDuelMove); moveRng.Chance(0.15)) {
+      } else if (Rng pauseRng = draw(DrawSite::kPause);
+                 pauseLesson && live() && pauseRng.Chance(pausedByHim ? 0.8 : 0.7) && window->goSeatPanel) {
+        // He pauses the duel, or lets it go on: the button says which.
+        QPushButton* pause = window->goSeatPanel->pause_button();
+        if (!pause || !pause->isVisible() || !pause->isEnabled()) return;
+        const bool pausing = pause->objectName() == "btn_pausechess";
+        if (std::getenv("KMV_SIM_DEBUG"))
+          fprintf(stderr, "[sim] %lld pause button %s allowed %d, the room's paused %d, shown %d\n", (long long)nowMs,
+                  pause->objectName().toUtf8().constData(), window->goSeatPanel->pause_allowed(),
+                  roomNow.Board().paused, window->pauseOverlay->isVisible());
+        act(pausing ? "his duel's pause" : "his duel's continue");
+        if (!clickWhereShown(pause)) return;
+        owe(pausing ? "a game 0" : "a game 1");
+        pausedByHim = pausing;
+        cutCase(pausing ? "a duel paused" : "a duel paused and continued");
+      } else if (Rng moveRng = draw(DrawSite::kDuelMove); moveRng.Chance(0.15) && !roomNow.Board().paused &&
+                 seatSettled()) {
         // Out of turn now and then, save in an honest lesson.
         const bool stray = moveRng.Chance(0.1) && hostile;
         const int side = stray ? 1 - duelSide : duelSide;
@@ -3157,12 +3842,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         size_t& next = stray ? refusedNext : side == 0 ? seatedNext : whiteNext;
         if (next >= pool.size()) return;
         const auto p = pool[next++];
-        const std::string id = side == 0 ? "101" : "104";
+        // (black the bottom seat's, white the top seat's, as the room has them: the players
+        // follow its swap)
+        std::string id = side == 0 ? "101" : "104";
+        for (const auto& m : roomNow.Members())
+          if (m.second.seat == (side == 0 ? 1 : 0)) id = m.first;
         if (std::getenv("KMV_SIM_DEBUG"))
           fprintf(stderr, "[sim] %lld duel move %s %d,%d%s\n", (long long)nowMs, id.c_str(), p.first,
                   p.second, stray ? " out of turn" : "");
-        sendAs(side == 0 ? &seatedSocket : topSocket.get(), id,
-               Message(id, {StoneCommand(51, side, p.first, p.second)}), teacherOff);
+        sendAs(socketOf(id), id, Message(id, {StoneCommand(51, side, p.first, p.second)}), teacherOff);
         if (!stray) duelSide = 1 - duelSide;
       }
     }
@@ -3217,6 +3905,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   bool lagRecordLeft = lessonPlan.lagRecord, recordLagging = false;
   int sendsHeldUntil = -1, echoesLostUntil = -1;
   int echoesHeldAt = -1;  // the step his echoes were held before a cut, while they are
+  bool inFlightLeft = inFlightMember, laterMarksLeft = laterMarksLost, successCutLeft = true;
+  // The last stone the bottom seat's student sent while he was off the room, and from whom.
+  std::string lastGapStone, lastGapStoneFrom;
   // How many messages of his own the observer heard from `from` on (a member's copy under
   // his id is not his): what the room took of what his window sent. His window writes to
   // its socket on a thread of its own, which a loaded machine may leave waiting: what it
@@ -3233,6 +3924,23 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     return his;
   };
+  // His socket flushed: a word of no lesson sent through his window's own socket, after all
+  // it wrote, and heard back by the observer once the service had read everything before it
+  // on that connection. Only while his link is up and read.
+  int flushes = 0;
+  int flushesHeld = 0;  // its words among his held echoes
+  auto flushHisSocket = [&](const char* why, bool intoHeldEchoes = false) {
+    if (teacherOff || blocked || silentWaiting || !WsService::GetInstance()->IsConnected() || !TeacherOnSocket())
+      return;
+    const std::string word = std::string(kFlushHead) + std::to_string(++flushes) + "\"}";
+    if (echoesHeldAt >= 0 || intoHeldEchoes) ++flushesHeld;
+    WsService::GetInstance()->Send(word);
+    if (!WaitFor("the service's read of his socket", [&] {
+          const auto& heard = observer.Heard();
+          return std::find(heard.rbegin(), heard.rend(), word) != heard.rend();
+        }, 60000))
+      fail(std::string("setup: his socket's flush ") + why + " never came to the room");
+  };
   size_t echoHoldObserved = 0, echoCutObserved = 0;  // what the observer had heard then
   bool hisNextSendLost = false;  // at this return, his first message is lost at the service
   // After his echoes were lost, the room has until this tick to heal: his window gives a
@@ -3242,6 +3950,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int cutTicks = 0;  // the last cut's length
   bool cutSilent = false;
   auto cutNow = [&](int downTicks, bool silent, int t) {
+    // What his window wrote before the cut reached the room or not by the seed alone: the
+    // service reads his socket on a thread of its own, so a message written in the step
+    // before (his heartbeat's mark, a stone his click interval let go) could still be on its
+    // way as the cut began, and reach the room in one run and not in the next.
+    flushHisSocket("before a cut");
     cutObserved = observer.Heard().size();
     countdownTicks = 0;  // what a countdown of an earlier cut showed is not this one's
     seatCommandsAtCut = seatCommandsClicked.size();
@@ -3255,6 +3968,17 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     act(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks) + " steps");
     if (silent) silence(nowMs + int64_t(downTicks) * 200);
     else block();
+    // Now and then he loads a manual (from a host that answers) into the silent link, before
+    // his window notices it.
+    if (Rng loadRng = draw(DrawSite::kCutLoad); silent && loadRng.Chance(0.7) && teacherHasTheBoard() && live()) {
+      std::vector<size_t> answering;
+      for (size_t k = 0; k < manualHost.size(); ++k)
+        if (manualHost[k] == 0) answering.push_back(k);
+      if (!answering.empty()) {
+        teacherManualOf(loadRng.Pick(answering));
+        cutCase("a manual loaded into a silent link");
+      }
+    }
     traceManual(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks * 200) + " ms");
     cutEndsAt = t + downTicks;
     cutTicks = downTicks;
@@ -3294,6 +4018,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                   sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil || window->IsSyncing();
        ++t) {
     lessonStep = t;
+    if (const char* debug = std::getenv("KMV_SIM_DEBUG"))
+      if (std::string(debug) == "2") std::cout << "[step] " << t << " " << nowMs << " his " << Describe(readShown().boards)
+                                                << (window->goSeatPanel ? " pause " + window->goSeatPanel->pause_button()->objectName().toStdString() + " allowed " + std::to_string(window->goSeatPanel->pause_allowed()) : std::string())
+                                                << std::endl;
     // His first connection ended (his window gave it up): what he sends reaches the room
     // again from the next one on.
     if (entryAllLostLeft && teacherOff) {
@@ -3362,6 +4090,38 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         const size_t sentSince = unechoedNow > unechoedBefore ? unechoedNow - unechoedBefore : 0;
         WaitFor("the room's relay of his stone before the cut",
                 [&] { return hisRelayedSince(echoHoldObserved) >= sentSince; }, 60000);
+      }
+      // A member's message on its way to him as his link dies, handed to him late on his new
+      // connection ahead of his mark's echo (his echoes held from here on, as above): the
+      // bottom seat's student's stone on the board in teaching mode, or stu102's hand.
+      if (inFlightLeft && cut.kind != PlannedCut::kForGood && cut.downTicks < 280 && sendsHeldUntil < 0 &&
+          echoesLostUntil < 0) {
+        inFlightLeft = false;
+        if (echoesHeldAt < 0 && SocketAffected("holdecho") > 0) {
+          echoesHeldAt = t;
+          echoHoldObserved = observer.Heard().size();
+          act("his echoes held");
+        }
+        const bool stone = !seatHolder[1].empty() && teacherHasTheBoard() && seatedNext < seatedPoints.size() &&
+                           seatSettled() && membersMove;
+        const std::string id = stone ? seatHolder[1].substr(3) : "102";
+        if (echoesHeldAt >= 0 && SocketAffected("holdrelay&from=" + id) > 0) {
+          relaysHeld = true;
+          std::string text;
+          if (stone) {
+            const auto p = seatedPoints[seatedNext++];
+            text = Message(id, {StoneCommand(51, 0, p.first, p.second)});
+          } else {
+            text = Message("102", {{62, {CommandArg::Text("stu102"), I(1)}}});
+          }
+          sendAs(socketOf(id), id, text, teacherOff);
+          relayHeldText = text;
+          WaitFor("the room's relay of the member's message in flight", [&] {
+            const auto& heard = observer.Heard();
+            return std::find(heard.rbegin(), heard.rend(), text) != heard.rend();
+          }, 60000);
+          cutCase(stone ? "a member's stone in flight to him as his link went" : "a member's hand in flight to him as his link went");
+        }
       }
       // In a lesson whose hostile member replays his heartbeats, before the first plain cut
       // his echoes are lost while his next heartbeat goes out: the room has it, his window
@@ -3509,15 +4269,50 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // the cut)
       if (seatRng.Chance(teacherOff ? 0.3 : 0.015) && seatClick(seatRng)) ++seatClicks;
     }
-    // The bottom seat's student (stu101 unless the teacher seated stu102) and the other.
-    const bool bottom102 = seatHolder[1] == "stu102";
-    RoomSocket* bottomSocket = bottom102 ? &unseatedSocket : &seatedSocket;
-    RoomSocket* otherSocket = bottom102 ? &seatedSocket : &unseatedSocket;
-    const std::string bottomId = bottom102 ? "102" : "101", otherId = bottom102 ? "101" : "102";
+    // The student who comes late: his socket, a heartbeat and his hand raised, then (a few
+    // steps on) his member entry in the chat room.
+    if (lateJoiner && t == lateJoinAt && !ClassRoomWindow::s_classRoomClosing) {
+      joinerSocket.reset(new RoomSocket(host, Room(), "105"));
+      joinerSocket->WaitConnected();
+      // (the room knows him from his messages on, as the simulation's truth does)
+      members["105"] = {"105", "stu105", -1, false};
+      sendAs(joinerSocket.get(), "105", Message("105", {{57, {I(1)}}}), teacherOff);
+      sendAs(joinerSocket.get(), "105", Message("105", {{62, {CommandArg::Text("stu105"), I(1)}}}), teacherOff);
+      cutCase(teacherOff ? "a hand raised before its student's member entry, while he was off the room"
+                         : "a hand raised before its student's member entry");
+    }
+    if (lateJoiner && t == lateJoinAt + lateEntrySteps && joinerSocket) {
+      ROOM_CONTROL(nim_chatroom_sim_member_enters)(
+          window->Info().roomId, "{\"account_id\":\"stu105\",\"nick\":\"学生五\",\"online_state\":1,\"type\":0,"
+                                 "\"ext\":\"{\\\"nickName\\\":\\\"学生五\\\",\\\"userId\\\":105}\"}");
+      ROOM_CONTROL(nim_chatroom_sim_wait_idle)();
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+      act("stu105's member entry comes");
+    }
+    // The bottom seat's student (stu101 unless the teacher seated stu102, or the players
+    // were swapped) and the other of stu101 and stu102.
+    readRoom();
+    const std::string bottomId = seatHolder[1].empty() ? "101" : seatHolder[1].substr(3);
+    const std::string otherId = bottomId == "102" ? "101" : "102";
+    RoomSocket* bottomSocket = socketOf(bottomId);
+    RoomSocket* otherSocket = socketOf(otherId);
+    // The student given the word plays on the board in teaching mode, as the room has it.
+    if (Rng wordRng = draw(DrawSite::kWordStone); wordLesson && wordRng.Chance(0.5) && wordNext < wordPoints.size() &&
+        teacherHasTheBoard() && !roomNow.Board().duel && seatSettled()) {
+      const OwnMember student = roomMember("stu102");
+      if (student.speaking && student.seat < 0) {
+        const auto p = wordPoints[wordNext++];
+        sendAs(&unseatedSocket, "102", Message("102", {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
+        cutCase("a stone of the student given the word");
+      }
+    }
     if (draw(DrawSite::kSeatedStone).Chance(0.08) && seatedNext < seatedPoints.size() && teacherHasTheBoard() &&
         !seatHolder[1].empty() && membersMove && seatSettled()) {
       const auto p = seatedPoints[seatedNext++];
-      sendAs(bottomSocket, bottomId, Message(bottomId, {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
+      const std::string text = Message(bottomId, {StoneCommand(51, 0, p.first, p.second)});
+      sendAs(bottomSocket, bottomId, text, teacherOff);
+      if (teacherOff) lastGapStone = text, lastGapStoneFrom = bottomId;
     }
     auto handCase = [&](bool raised) {
       cutCase(std::string(raised ? "a hand raised" : "a hand lowered") + (teacherOff ? " while he was off the room" : ""));
@@ -3533,6 +4328,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       const int raised = handRng.Between(0, 1);
       sendAs(&seatedSocket, "101", Message("101", {{62, {CommandArg::Text("stu101"), I(raised)}}}), teacherOff);
       handCase(raised != 0);
+    }
+    // (in a lesson of the word, stu102 asks for it now and then)
+    if (Rng wordHandRng = draw(DrawSite::kWordHand); wordLesson && wordHandRng.Chance(0.04) && seatSettled()) {
+      readRoom();
+      const auto hand = roomNow.Hands().find("stu102");
+      if (!roomMember("stu102").speaking && (hand == roomNow.Hands().end() || !hand->second.raised)) {
+        sendAs(&unseatedSocket, "102", Message("102", {{62, {CommandArg::Text("stu102"), I(1)}}}), teacherOff);
+        handCase(true);
+      }
     }
     if (Rng handRng = draw(DrawSite::kUnseatedHand); handRng.Chance(0.03) && seatSettled()) {
       const int raised = handRng.Between(0, 1);
@@ -3571,11 +4375,28 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (draw(DrawSite::kTeacherNewBoard).Chance(0.01) && teacherHasTheBoard()) teacherNewBoard();
       if (Rng manualRng = draw(DrawSite::kTeacherManual); manualRng.Chance(0.01) && teacherHasTheBoard())
         teacherManual(manualRng);
+      if (Rng toolRng = draw(DrawSite::kStoneTool); toolLesson && toolRng.Chance(0.03) && teacherHasTheBoard()) {
+        stoneTool = toolRng.Pick(std::vector<int>{1, 2, 3});
+        if (pickTool(stoneTool)) cutCase(stoneTool == 1 ? "the alternating stone tool" : stoneTool == 3 ? "the white stone tool" : "the black stone tool");
+      }
+      if (Rng markRng = draw(DrawSite::kMark); markLesson && markRng.Chance(0.05) && teacherHasTheBoard())
+        markClick(markRng);
+      if (Rng strokeRng = draw(DrawSite::kStroke); strokeLesson && strokeRng.Chance(0.04) && teacherHasTheBoard())
+        strokeDrag(strokeRng);
+      if (Rng stepRng = draw(DrawSite::kStep); stepLesson && stepRng.Chance(0.15) && teacherHasTheBoard())
+        stepClick(stepRng);
+      if (wordLesson && seatSettled()) {
+        readRoom();
+        if (draw(DrawSite::kWordGiven).Chance(0.12)) wordClick(true);
+        else if (draw(DrawSite::kWordTaken).Chance(0.06)) wordClick(false);
+        if (draw(DrawSite::kSpeakButton).Chance(0.01)) speakClick();
+      }
     }
     const bool wasSyncing = window->IsSyncing();
     syncingSeen = syncingSeen || wasSyncing;
     step();
     clicksLanded();
+    shownStatesHold();
     // A sync the window began on its own while its connection was up (an echo that never
     // came) has its bound from its start.
     if (!wasSyncing && window->IsSyncing()) syncSinceMs = nowMs;
@@ -3589,7 +4410,27 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (!hisNextSendLost)
         WaitFor("the room's take of his new connection's mark",
                 [&] { return hisRelayedSince(echoCutObserved) > 0; }, 60000);
-      const int handed = SocketAffected("releaseecho");
+      // And whatever else his window wrote on it by now (a heartbeat's mark after the sync's):
+      // the service hands him what it read of his, which must be the seed's.
+      flushHisSocket("before his held echoes are handed to him", true);
+      // What the service holds of his is what the room heard of his since the hold began.
+      int heldOfHis = int(hisRelayedSince(echoHoldObserved));
+      for (size_t i = echoHoldObserved; i < observer.Heard().size(); ++i)
+        heldOfHis += observer.Heard()[i].compare(0, std::strlen(kFlushHead), kFlushHead) == 0;
+      // The member's message in flight to him comes first, on the new connection.
+      if (relaysHeld) {
+        relaysHeld = false;
+        const int late = SocketAffected("releaserelay");
+        act("members' messages handed to him late: " + std::to_string(late));
+        if (late > 0) cutCase("a member's message in flight at the cut handed to him late, before his mark's echo");
+        standStill();
+      }
+      const int released = SocketAffected("releaseecho");
+      if (released != heldOfHis)
+        fail("setup: the service handed him " + std::to_string(released) + " held echoes, the room heard " +
+             std::to_string(heldOfHis) + " messages of his since it held them");
+      const int handed = released - flushesHeld;
+      flushesHeld = 0;
       act("his held echoes handed to him: " + std::to_string(handed));
       // What his window does about them (its mark heard, the record asked for and fetched)
       // is done at this step.
@@ -3600,6 +4441,31 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       }
     }
     if (wasOff && !teacherOff) hisNextSendLost = false;
+    // As he comes back, his echoes are lost while his sync's mark and the next one go out (the
+    // room has both); then a member's copy of the gap's last stone (the hostile member's, or
+    // the room's second delivery of it), and his echoes come again.
+    if (wasOff && !teacherOff && laterMarksLeft && !lastGapStone.empty() && echoesHeldAt < 0 &&
+        sendsHeldUntil < 0 && echoesLostUntil < 0 && SocketAffected("noecho") > 0) {
+      laterMarksLeft = false;
+      act("his echoes lost as he comes back");
+      const size_t from = observer.Heard().size();
+      for (int i = 0; i < 20 && hisRelayedSince(from) < 2; ++i) {
+        Advance(200);
+        nowMs += 200;
+        standStill();
+      }
+      if (hostileSocket) {
+        Json::Value message;
+        Json::Reader().parse(lastGapStone, message);
+        sendAs(hostileSocket.get(), "103", Envelope("103", message["msg"].asString()), teacherOff, nullptr, std::string(),
+               "a byte copy of the gap's last stone");
+      } else {
+        sendAs(socketOf(lastGapStoneFrom), lastGapStoneFrom, lastGapStone, teacherOff, nullptr, std::string(),
+               "the gap's last stone delivered twice");
+      }
+      SocketAffected("echo");
+      cutCase("his later marks' echoes lost, a member's copy of the gap's last stone after them");
+    }
     if (wasOff && !teacherOff) {
       heldExtraMs = recordLagging ? int64_t(freshRecordAt - t) * 200 : 0;
       // His messages the room relayed while his window was off: their echoes were lost.
@@ -3649,8 +4515,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         // Past the share of his id in the hold while the window syncs: his stone and his
         // hand after it are his, kept however much came under his id.
         seatedFloodLeft = false;
-        const std::string id = seatHolder[1] == "stu102" ? "102" : "101";
-        RoomSocket* socket = id == "102" ? &unseatedSocket : &seatedSocket;
+        const std::string id = seatHolder[1].substr(3);
+        RoomSocket* socket = socketOf(id);
         for (int i = 0; i < 1100; ++i)
           sendAs(hostileSocket.get(), "103", Message(id, {{57, {I(1), I(2000000 + i)}}}), teacherOff, nullptr, id,
                  i == 0 ? "1,100 heartbeats under the seated student's id" : nullptr);
@@ -3725,7 +4591,27 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         cutCase("a rebuild after a first connection no mark of which reached the room");
       if (rebuildsBeforeItsEnd >= 0 && verdict.rebuilds == rebuildsBeforeItsEnd + 2)
         cutCase("a second rebuild after a first connection no mark of which reached the room");
-      check("after rebuild " + std::to_string(verdict.rebuilds) + " at " + std::to_string(nowMs / 1000) + " s");
+      // Now and then the link goes again at once, while the rebuild's success notice shows
+      // (the next rebuild is checked instead): the plan's next cut, where it is a short one,
+      // or now and then one more.
+      Rng noticeRng = draw(DrawSite::kSuccessCut);
+      const bool planned = cutNext < lessonPlan.cuts.size() && lessonPlan.cuts[cutNext].kind == PlannedCut::kPlain &&
+                           lessonPlan.cuts[cutNext].downTicks < 280;
+      if (successCutLeft && noticeRng.Chance(planned ? 0.6 : 0.12) && successNotices() > 0 && !cutForGood &&
+          cutEndsAt < 0 && !recordsHeld && sendsHeldUntil < 0 && echoesLostUntil < 0 && !entryAllLostLeft &&
+          !silentWaiting && !blocked) {
+        successCutLeft = false;
+        if (planned) {
+          const PlannedCut& cut = lessonPlan.cuts[cutNext++];
+          nextCutAt = t + cut.downTicks + draw(DrawSite::kNextCut).Between(30, 60);
+          cutNow(cut.downTicks, cut.silent, t);
+        } else {
+          cutNow(noticeRng.Between(5, 20), noticeRng.Chance(0.35), t);
+        }
+        cutCase("a cut while the sync's success notice shows");
+      } else {
+        check("after rebuild " + std::to_string(verdict.rebuilds) + " at " + std::to_string(nowMs / 1000) + " s");
+      }
 
     }
     waitingRebuild = downSinceMs >= 0 && !blocked;
@@ -3745,15 +4631,37 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // his board's alone), the duel where he clicked none since. What he did before the check
     // that check judged whole.
     // (his acts since the check that change his boards only by his own stones, or not at all)
-    judgeBoards = hisActsAtCheck >= 0 &&
-                  std::all_of(hisActLog.begin() + std::min<ptrdiff_t>(hisActsAtCheck, ptrdiff_t(hisActLog.size())),
-                              hisActLog.end(), [](const std::string& what) {
-                                for (const char* boardless :
-                                     {"his stone at ", "his echoes held", "his click seats ", "his click takes "})
-                                  if (what.compare(0, std::strlen(boardless), boardless) == 0) return true;
-                                return false;
-                              });
-    judgeDuel = hisDuelActs == duelActsAtCheck;
+    // His boards' logs are judged whatever he did: what he clicked into the cut reaches them
+    // only at its echo, which never came. What his board shows is judged where he clicked
+    // nothing into the cut but stones (and what leaves the board as it is); his marks and
+    // strokes where he put none there and changed no board; the duel where he clicked none of
+    // it into the cut (what he clicked of it before, the room had).
+    auto intoTheCutOnly = [&](const std::vector<const char*>& allowed) {
+      for (size_t i = 0; i < hisActLog.size(); ++i) {
+        if (hisActAt[i] < offSinceMs) continue;
+        bool ok = false;
+        for (const char* a : allowed) ok = ok || hisActLog[i].compare(0, std::strlen(a), a) == 0;
+        if (!ok) return false;
+      }
+      return true;
+    };
+    const std::vector<const char*> boardless = {"his echoes held", "his click seats ", "his click takes ",
+                                                "his click gives ", "his click on the bottom seat's speak",
+                                                "his click on the tool ", "his click on the bottom seat's",
+                                                "his click swaps", "his duel's"};
+    std::vector<const char*> stonesOnly = boardless;
+    stonesOnly.push_back("his stone at ");
+    judgeBoards = hisActsAtCheck >= 0;
+    judgeScreen = intoTheCutOnly(stonesOnly);
+    std::vector<const char*> drawingless = stonesOnly;
+    drawingless.push_back("his click on btn_clearchess");
+    drawingless.push_back("his step ");
+    judgeDrawings = intoTheCutOnly(drawingless);
+    judgeDuel = true;
+    for (size_t i = 0; i < hisActLog.size(); ++i)
+      if (hisActAt[i] >= offSinceMs && (hisActLog[i].compare(0, 8, "his duel") == 0 ||
+                                        hisActLog[i].compare(0, 15, "his click swaps") == 0))
+        judgeDuel = false;
     if (std::getenv("KMV_SIM_DEBUG")) {
       std::cout << "[closed] countdown ticks " << countdownTicks << ", listed " << lastTickShown.listed.size()
                 << ", panel \"" << lastTickShown.panelSeat[0] << "\" \"" << lastTickShown.panelSeat[1] << "\"\n";
@@ -3768,10 +4676,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       judgedUpTo = cutObserved;
       asClosed = &lastTickShown;
       checkTruth("as the room closed");
-      cutCase(judgeBoards && hisActs == hisActsAtCheck ? "a lesson whose room closed judged whole as it closed"
-              : judgeBoards ? "a lesson whose room closed judged whole as it closed, his clicks into the cut his own"
-              : judgeDuel ? "a lesson whose room closed judged by its seats, hands and duel as it closed"
-                          : "a lesson whose room closed judged by its seats and hands as it closed");
+      cutCase(judgeScreen && judgeDrawings && judgeDuel
+                  ? (hisActs == hisActsAtCheck ? "a lesson whose room closed judged whole as it closed"
+                                               : "a lesson whose room closed judged whole as it closed, his clicks into the cut his own")
+                  : "a lesson whose room closed judged by its boards, seats and hands as it closed, not all he showed after his clicks into the cut");
     } else {
       cutCase("a lesson whose room closed before its first check");
     }
@@ -3801,6 +4709,16 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     const char* from = std::getenv("KMV_SIM_FROM");
     const uint64_t first = from ? std::strtoull(from, nullptr, 10) : 1;
     for (uint64_t i = 0; i < std::strtoull(count, nullptr, 10); ++i) seeds.push_back(first + i);
+  } else if (const char* list = std::getenv("KMV_SIM_LIST")) {
+    // KMV_SIM_LIST=a,b,...: these seeds in this order, in one process (what an earlier
+    // lesson left behind in it shows in the later ones).
+    for (const char* p = list; *p;) {
+      char* end = nullptr;
+      const uint64_t seed = std::strtoull(p, &end, 10);
+      if (end == p) break;
+      seeds.push_back(seed);
+      p = *end == ',' ? end + 1 : end;
+    }
   } else {
     // The rows, each seed once: kSeeds, then kOwnSeeds, then kLaterSeeds.
     std::vector<SeedRow> rows(std::begin(kSeeds), std::end(kSeeds));
@@ -3860,12 +4778,14 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
   const bool twice = std::getenv("KMV_SIM_TWICE") != nullptr;
   size_t failed = 0, exceptions = 0;
   int rebuilds = 0;
+  std::map<std::string, size_t> playedIn;  // lessons that played each action
   for (size_t i = 0; i < seeds.size(); ++i) {
     if (i > 0) {
       TearDown();
       SetUp();
     }
     const Verdict v = RunSeed(seeds[i]);
+    for (const char* a : PlayedIn(v.cases)) ++playedIn[a];
     rebuilds += v.rebuilds;
     exceptions += v.exceptions.size();
     if (!Report(seeds[i], v)) ++failed;
@@ -3879,6 +4799,17 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
   }
   std::cout << "[sim] seeds " << seeds.size() << " failed " << failed << " rebuilds " << rebuilds
             << " named exceptions " << exceptions << std::endl;
+  // Each action in at least one lesson in five, where the run is long enough to tell (a
+  // part of CI's rows is not: run_seeds.sh and the shares over all parts tell there).
+  for (const PlayedAction& a : ActionsPlayed()) {
+    if (a.pending && !PlaysPendingFixes()) {
+      std::cout << "[share] " << a.name << ": left out (KMV_SIM_PLAY_PENDING=0)" << std::endl;
+      continue;
+    }
+    const size_t n = playedIn[a.name];
+    std::cout << "[share] " << a.name << ": " << n << " of " << seeds.size() << std::endl;
+    if (seeds.size() >= 100) EXPECT_GE(5 * n, seeds.size()) << a.name << " played in " << n << " of " << seeds.size() << " lessons";
+  }
 }
 
 

@@ -55,6 +55,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(coursewareForm);
   KMV_WINDOW_MEMBER(echoLossReconnects);
   KMV_WINDOW_MEMBER(firstSyncDone);
+  KMV_WINDOW_MEMBER(gameStartedMarker);
   KMV_WINDOW_MEMBER(goBoard);
   KMV_WINDOW_MEMBER(goDrawBoard);
   KMV_WINDOW_MEMBER(goMarkForm);

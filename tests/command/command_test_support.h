@@ -3,6 +3,7 @@
 // A recording board log, a manual clock over the task threads, and a recorder of the
 // command manager's signals, for the tests of the command manager.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,9 @@ class FakeBoardLog : public CommandBoardLog {
   }
   bool HasCachedManual(const std::string& url) const override { return manuals.count(url) > 0; }
   void NoteManualNotLoaded(const std::string& url) override { notLoaded.push_back(url); }
+  bool ReplayedLoadKeepsTheBoard(const std::string& url) const override {
+    return !HasCachedManual(url) && std::find(notLoaded.begin(), notLoaded.end(), url) != notLoaded.end();
+  }
   void AppendManualCommand(int code, const CommandArgList&,
                            ChessCmdInfoVector* list) const override {
     if (!IsBoardCommand(code)) return;

@@ -176,8 +176,11 @@ bool TakesReplayedMove(const CommandArgList& args, int seat,
     // No student of the room as it stands there may send it: whoever did, it stays out.
     return false;
   }
-  // Legal when the rules take it: the position with it differs from the one without.
+  // Legal when the rules take it: the position with it differs from the one without. A
+  // move played on a position the teacher stepped back to takes the place of the moves
+  // stepped over, as the log takes it live.
   ChessCmdInfoVector with = *board;
+  ChessCommandManager::DropUndoneCommands(&with);
   log->AppendBoardCommandToList(51, args, &with);
   ChessInfoVector before;
   ChessInfoVector after;
