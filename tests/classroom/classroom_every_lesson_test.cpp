@@ -11,9 +11,9 @@
 // same lesson leaves when it is played again through the same sync with every delivery whole
 // (UndisturbedOracle); they may differ only by the named trade of a gap move, counted by kind.
 //
-// The window's own glue (who a message is from, his messages not heard back, what the live
-// gate takes of a member: a seated student may play, a hostile member may not) is the
-// check's, as small as the window's; the room's state through the real window is judged by
+// The window's own glue (who a message is from, his messages not heard back, the sender a
+// message the hold left out keeps, what the live gate takes of a member: a seated student
+// may play, a hostile member may not) is the check's, as small as the window's; the room's state through the real window is judged by
 // classroom_every_lesson_service_test.cpp.
 #include <gtest/gtest.h>
 
@@ -82,6 +82,17 @@ SaidList Decode(const std::string& payload) {
   }
   return said;
 }
+// Heard indexes as runs ("1-1024 1025*"; * his own), so that a flood's reads in a line.
+std::string Runs(const std::vector<int64_t>& at, const std::vector<int>& from) {
+  std::string out;
+  for (size_t i = 0; i < at.size();) {
+    size_t end = i + 1;
+    while (end < at.size() && at[end] == at[end - 1] + 1 && from[end] == from[i]) ++end;
+    out += " " + std::to_string(at[i]) + (end - i > 1 ? "-" + std::to_string(at[end - 1]) : "") + (from[i] ? "" : "*");
+    i = end;
+  }
+  return out;
+}
 std::string Describe(const SaidList& said) {
   std::string out = "[";
   for (const Said& s : said) {
@@ -115,6 +126,10 @@ SaidList ByCommands(const SaidList& said) {
     if (s.code == kUnjudgedDuelMoveCode || s.code == kHeartbeatCode || s.code == 24 || s.code == 62) kept.push_back(s);
   }
   return kept;
+}
+// Whether some member may send one of these commands (a heartbeat changes nothing).
+bool MaySendSomething(const SaidList& said) {
+  return std::any_of(said.begin(), said.end(), [](const Said& s) { return s.code == 24 || s.code == 51 || s.code == 62; });
 }
 // The gate's take of a member's message as the window notes it ("" nothing).
 std::string GateTake(const std::string& named, const std::string& payload) {
@@ -380,6 +395,10 @@ class EveryLessonRoom {
     if (result == ClassroomSync::Heard::kLeftOut) {
       heard_.NoteHeard(m.position, m.payload, false);
       heard_.NoteTaken(m.position, std::string());
+      // As the window notes it: its sender kept where a member may send something of it, so
+      // that the rebuild takes the record's copy by his verdict. (Whether anything of it may
+      // be taken is the check's own reading of what members send, not the program's.)
+      if (MaySendSomething(Decode(m.payload))) heard_.NoteLeftOutSender(m.position, CommandManager::SenderId(m.sender));
     }
   }
   int UnechoedCopies(const std::string& payload) const {
@@ -561,15 +580,9 @@ class EveryLessonRoom {
       const Place& place = places_[deliveries_[byHeard_[expectedAfter_[i]]].place];
       wantedAs.push_back(place.payload + "/" + place.named + "/" + std::to_string(expectedAfterFrom_[i]));
     }
-    if (takenAs != wantedAs) {
-      std::string text = at + "takes after the rebuild";
-      for (size_t i = 0; i < taken.size(); ++i)
-        text += " " + std::to_string(taken[i]) + (takenFrom[i] ? "" : "*");
-      text += ", not";
-      for (size_t i = 0; i < expectedAfter_.size(); ++i)
-        text += " " + std::to_string(expectedAfter_[i]) + (expectedAfterFrom_[i] ? "" : "*");
-      Find("after", text);
-    }
+    if (takenAs != wantedAs)
+      Find("after", at + "takes after the rebuild" + Runs(taken, takenFrom) + ", not" +
+                        Runs(expectedAfter_, expectedAfterFrom_));
     syncBegins_ = true;
     // What never reached the room goes out again and comes back.
     if (!notRecorded_.empty()) {
@@ -636,6 +649,12 @@ class EveryLessonRoom {
           // connections left no trace), the gap cannot be told from the lesson before it.
           if (static_cast<int64_t>(q) < FirstTrace() && takes[q] == said) continue;
         }
+      } else if (d->result == ClassroomSync::Heard::kLeftOut && d->connection == current && heldHere &&
+                 MaySendSomething(said)) {
+        // Left out on the connection the sync ends on: the record's copy is taken after the
+        // rebuild among the held, in the order heard, by its sender's verdict.
+        why = "left out by the hold, taken after the rebuild by its sender's verdict";
+        after.push_back({d->heard, 1});
       } else if (d->result == ClassroomSync::Heard::kLeftOut) {
         why = "left out by the hold, taken by its sender's verdict";
         want = Allowed(place.named, said);
@@ -929,17 +948,6 @@ std::string Findings(const std::vector<EveryLessonRoom::Finding>& findings) {
   return out;
 }
 
-// What the hold left out past a share is taken, at its place, as its sender's gate takes it
-// (the record holds it, and the window heard from whom): true once the hold keeps each
-// left-out message's sender. Until then a lesson found wrong only there is counted apart.
-constexpr bool kLeftOutTakenBySender = false;
-
-bool OnlyLeftOut(const std::vector<EveryLessonRoom::Finding>& findings) {
-  return !findings.empty() && std::all_of(findings.begin(), findings.end(), [](const EveryLessonRoom::Finding& f) {
-    return f.kind == "left out";
-  });
-}
-
 // The lessons found wrong once, each a row, with what was wrong: each must pass like every
 // other lesson.
 const struct Row {
@@ -981,7 +989,7 @@ const struct Row {
     {"Ts up M:x Ss cut up M rec", "the same, the entry's mark never in the room"},
     // His hand kept past the share of a flood under his id.
     {"up F Sh-2n M rec", "his hand's second copy took the kept hand's place and was set aside: never shown"},
-    // Floods past a share under the seated student's id (until the hold keeps senders).
+    // Floods past a share under the seated student's id: what the hold left out, lost for good.
     {"up M F rec", "a page the hold left out lost for good"},
     {"up M rec cut up F M rec", "the same at a reconnection"},
 };
@@ -996,7 +1004,6 @@ TEST(ClassroomEveryLessonTest, TheRowsPass) {
     EveryLessonRoom room(lesson);
     auto findings = room.Play();
     for (auto& f : UndisturbedOracle().Compare(lesson, room)) findings.push_back(std::move(f));
-    if (!kLeftOutTakenBySender && OnlyLeftOut(findings)) continue;
     EXPECT_TRUE(findings.empty()) << Findings(findings);
   }
 }
@@ -1098,7 +1105,7 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
     EXPECT_TRUE(findings.empty()) << Text(lesson) << Findings(findings);
     return;
   }
-  size_t lessons = 0, failed = 0, leftOut = 0;
+  size_t lessons = 0, failed = 0;
   std::map<std::string, size_t> byKind;
   const auto start = std::chrono::steady_clock::now();
   size_t tolerated = 0;
@@ -1112,10 +1119,6 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
     tolerated += room.Tolerated();
     for (const auto& trade : room.Trades()) trades[trade.first] += trade.second;
     if (findings.empty()) return;
-    if (!kLeftOutTakenBySender && OnlyLeftOut(findings)) {
-      ++leftOut;
-      return;
-    }
     ++failed;
     std::set<std::string> kinds;
     for (const auto& f : findings) kinds.insert(f.kind);
@@ -1126,10 +1129,9 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::string kinds;
   for (const auto& k : byKind) kinds += " " + k.first + " " + std::to_string(k.second);
-  std::printf("every lesson within %d connections and cost %d: %zu lessons, %zu wrong (%s), %zu wrong only "
-              "where the hold left out past a share, in %.1f s; %zu messages the window could not tell from "
-              "one heard before taken either way\n",
-              bound.connections, bound.cost, lessons, failed, kinds.c_str(), leftOut, seconds, tolerated);
+  std::printf("every lesson within %d connections and cost %d: %zu lessons, %zu wrong (%s), in %.1f s; %zu "
+              "messages the window could not tell from one heard before taken either way\n",
+              bound.connections, bound.cost, lessons, failed, kinds.c_str(), seconds, tolerated);
   for (const auto& trade : trades) std::printf("  the named trade: %zu x %s\n", trade.second, trade.first.c_str());
   EXPECT_EQ(failed, 0u);
   // The bound's own figures: what the check lets pass is counted, and a change in how much
@@ -1143,9 +1145,6 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
                         {"a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's", 34},
                         {"a stone of a member at no seat just like one heard before it, its place judged as the gap's", 3},
                         {"a stone of a member at no seat sent into a gap, taken as the seated student's", 14602}}));
-  if (!kLeftOutTakenBySender) {
-    EXPECT_EQ(leftOut, 891u);
-  }
 }
 
 }  // namespace
