@@ -510,6 +510,10 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
       if (!commands->Heard().Heard(move.position, &digest, &own) || own ||
           digest != HeardPlaces::Digest(move.payload))
         continue;
+      // Left out of the sync's hold past a share, his id kept: the rebuild takes the record's
+      // copy from him, known by then. Noted as taken now it would be neither held nor left
+      // out, and that rebuild would lose it.
+      if (commands->Heard().LeftOutSender(move.position, nullptr)) continue;
       const std::string taken = TakenOfMember(it->first, move.payload);
       const std::string* before = commands->Heard().Taken(move.position);
       if (taken == (before ? *before : move.payload)) continue;

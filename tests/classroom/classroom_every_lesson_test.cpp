@@ -46,6 +46,8 @@ using classroom_record::PlaceSource;
 const std::string kTeacherId = "4294967297";
 const std::string kSeatedId = "88";
 const std::string kHostileId = "90";
+// An honest student at no seat.
+const std::string kUnseatedId = "89";
 // Whose messages the gate takes whole (the teacher's own).
 const std::string kOwnId = "own";
 
@@ -57,17 +59,24 @@ std::string StonePayload(int code, int n) {
 }
 std::string BeatPayload() { return lesson_traffic::Payload({{kHeartbeatCode, {}}}); }
 std::string PagePayload(int page) { return lesson_traffic::Payload({{24, {I(1), I(page)}}}); }
-// The seated student's hand (his account's), raised or lowered.
+// A student's hand (his account's), raised or lowered.
 const char kSeatedAccount[] = "stu88";
-std::string HandPayload(bool raised) {
-  return lesson_traffic::Payload({{62, {CommandArg::Text(kSeatedAccount), I(raised ? 1 : 0)}}});
+const char kUnseatedAccount[] = "stu89";
+std::string HandPayload(bool raised, const char* account = kSeatedAccount) {
+  return lesson_traffic::Payload({{62, {CommandArg::Text(account), I(raised ? 1 : 0)}}});
+}
+// The teacher's seat command: the seated student's seat taken from him, or given back.
+std::string SeatPayload(bool seated) {
+  return lesson_traffic::Payload({{64, {CommandArg::Text(kSeatedAccount), I(seated ? 1 : 0), I(1),
+                                        CommandArg::Text("student"), CommandArg::Text("")}}});
 }
 
 // One command as the check compares it.
 struct Said {
   int code = 0;
   std::vector<int64_t> ints;
-  bool operator==(const Said& o) const { return code == o.code && ints == o.ints; }
+  std::string text;  // its first text (the account a hand or a seat names)
+  bool operator==(const Said& o) const { return code == o.code && ints == o.ints && text == o.text; }
 };
 using SaidList = std::vector<Said>;
 SaidList Decode(const std::string& payload) {
@@ -77,7 +86,10 @@ SaidList Decode(const std::string& payload) {
   for (const LessonCommand& c : commands) {
     Said s;
     s.code = c.code;
-    for (const CommandArg& a : c.args) s.ints.push_back(a.type == 1 ? a.longValue : a.intValue);
+    for (const CommandArg& a : c.args) {
+      s.ints.push_back(a.type == 1 ? a.longValue : a.intValue);
+      if (a.type == 3 && s.text.empty()) s.text = a.text;
+    }
     said.push_back(s);
   }
   return said;
@@ -96,25 +108,48 @@ std::string Runs(const std::vector<int64_t>& at, const std::vector<int>& from) {
 std::string Describe(const SaidList& said) {
   std::string out = "[";
   for (const Said& s : said) {
-    out += " " + std::to_string(s.code) + "(";
+    out += " " + std::to_string(s.code) + "(" + (s.text.empty() ? "" : s.text + ":");
     for (size_t i = 0; i < s.ints.size(); ++i) out += (i ? "," : "") + std::to_string(s.ints[i]);
     out += ")";
   }
   return out + " ]";
 }
 
+// How the room stands for the seated student where a message is judged: whether he holds
+// his seat, and whether the member list knows him (until his late entry it does not).
+struct Seats {
+  bool seated = true;
+  bool known = true;
+};
 // What a member may send, as the check states it (not the program's gate): the seated
-// student his stones; every member heartbeats and page turns; a stone of the teacher's code
-// no one but the teacher. A message under the teacher's id that his window did not send is
-// a member's the room does not know.
-SaidList Allowed(const std::string& named, const SaidList& said) {
+// student his stones while he holds his seat; every student his own hand; every member
+// heartbeats and page turns; a stone of the teacher's code or a seat no one but the teacher.
+// A message under the teacher's id that his window did not send is a member's the room does
+// not know; so is the seated student's before the member list knows him.
+bool MaySend(const std::string& named, int code, const std::string& text, const Seats& seats) {
+  if (named == kSeatedId && !seats.known) return false;
+  if (code == kHeartbeatCode || code == 24) return true;
+  if (code == 51) return named == kSeatedId && seats.seated;
+  if (code == 62)
+    return (named == kSeatedId && text == kSeatedAccount) || (named == kUnseatedId && text == kUnseatedAccount);
+  return false;
+}
+SaidList Allowed(const std::string& named, const SaidList& said, const Seats& seats = Seats()) {
   if (named == kOwnId) return said;
   SaidList kept;
-  for (const Said& s : said) {
-    const bool ok = s.code == kHeartbeatCode || s.code == 24 || ((s.code == 51 || s.code == 62) && named == kSeatedId);
-    if (ok) kept.push_back(s);
-  }
+  for (const Said& s : said)
+    if (MaySend(named, s.code, s.text, seats)) kept.push_back(s);
   return kept;
+}
+std::string IdOf(Who who) {
+  return who == Who::kSeated ? kSeatedId : who == Who::kUnseated ? kUnseatedId : kHostileId;
+}
+// The seat a seat command gives the seated student (-1 none of it).
+int SeatOf(const SaidList& said) {
+  int seated = -1;
+  for (const Said& s : said)
+    if (s.code == 64 && s.ints.size() >= 2 && s.text == kSeatedAccount) seated = s.ints[1] != 0;
+  return seated;
 }
 // What a place the window never heard is taken as, judged by its commands alone: a student's
 // own traffic, a hand as its student's, and a move left to the replay's judge (which weighs
@@ -131,10 +166,14 @@ SaidList ByCommands(const SaidList& said) {
 bool MaySendSomething(const SaidList& said) {
   return std::any_of(said.begin(), said.end(), [](const Said& s) { return s.code == 24 || s.code == 51 || s.code == 62; });
 }
-// The gate's take of a member's message as the window notes it ("" nothing).
-std::string GateTake(const std::string& named, const std::string& payload) {
+// The gate's take of a member's message as the window notes it for a rebuild ("" nothing):
+// a move of a student it knows is noted as his whatever his seat, and the replay judges it
+// by the seats at its place (a 51 of a take is his, judged so; the check's one seated
+// student is the only member whose moves it keeps).
+std::string GateTake(const std::string& named, const std::string& payload, bool known) {
   return classroom_record::KeptCommands(payload, [&](LessonCommand* c) {
-    return c->code == kHeartbeatCode || c->code == 24 || ((c->code == 51 || c->code == 62) && named == kSeatedId);
+    return MaySend(named, c->code, !c->args.empty() && c->args[0].type == 3 ? c->args[0].text : std::string(),
+                   Seats{true, known});
   });
 }
 
@@ -156,6 +195,7 @@ class EveryLessonRoom {
   }
 
   explicit EveryLessonRoom(Lesson lesson) : lesson_(std::move(lesson)) {
+    for (const Token& t : lesson_) known_ = known_ && t.type != Token::kEntry;
     holder_.Holder()->CreateDataChannel(1, 1)->SetChannelName("lesson");
     // A lesson of its own: no mark of an earlier one.
     Commands()->Reset();
@@ -181,6 +221,7 @@ class EveryLessonRoom {
         case Token::kRecord: Rebuild(); break;
         case Token::kCut: Cut(); break;
         case Token::kFlood: Flood(); break;
+        case Token::kEntry: Entry(); break;
         case Token::kMessage: Message(t, messageNumber++); break;
       }
     }
@@ -301,8 +342,20 @@ class EveryLessonRoom {
         place.beat = true;
         break;
       case What::kHand:
-        handRaised_ = !handRaised_;
-        place.payload = HandPayload(handRaised_);
+        if (t.who == Who::kUnseated) {
+          unseatedRaised_ = !unseatedRaised_;
+          place.payload = HandPayload(unseatedRaised_, kUnseatedAccount);
+        } else {
+          handRaised_ = !handRaised_;
+          place.payload = HandPayload(handRaised_);
+        }
+        break;
+      case What::kSeat:
+        seatGiven_ = !seatGiven_;
+        place.payload = SeatPayload(seatGiven_);
+        break;
+      case What::kPage:
+        place.payload = PagePayload(500 + n);
         break;
       case What::kCopy:
       case What::kCopyAsTeacher:
@@ -316,7 +369,7 @@ class EveryLessonRoom {
       place.own = true;
       lastOwn_ = place.payload;
     } else {
-      place.named = t.what == What::kCopyAsTeacher ? kTeacherId : t.who == Who::kSeated ? kSeatedId : kHostileId;
+      place.named = t.what == What::kCopyAsTeacher ? kTeacherId : IdOf(t.who);
     }
     // His window sends only once it is in the room: before it, an earlier session's.
     const bool his = place.own && connection_ > 0;
@@ -366,10 +419,16 @@ class EveryLessonRoom {
         claim.own = claim.ownCopies > 0;
         claim.hold.share = "teacher";
       } else {
-        claim.hold.share = m.sender == kSeatedId || m.sender == kHostileId ? "student " + m.sender : "unknown";
+        // A student of the member list has a share of his own; every id it does not know
+        // shares one.
+        const bool listed = (m.sender == kSeatedId && known_) || m.sender == kHostileId || m.sender == kUnseatedId;
+        claim.hold.share = listed ? "student " + m.sender : "unknown";
         // As the window claims it: a hand of his own account, his last one kept past the share.
-        if (m.sender == kSeatedId && (m.payload == HandPayload(true) || m.payload == HandPayload(false)))
+        if (m.sender == kSeatedId && known_ && (m.payload == HandPayload(true) || m.payload == HandPayload(false)))
           claim.hand = m.sender + " " + kSeatedAccount;
+        if (m.sender == kUnseatedId &&
+            (m.payload == HandPayload(true, kUnseatedAccount) || m.payload == HandPayload(false, kUnseatedAccount)))
+          claim.hand = m.sender + " " + kUnseatedAccount;
       }
     }
     if (m.fromPeer == 0 && !earlierMark &&
@@ -385,12 +444,19 @@ class EveryLessonRoom {
     }
     deliveries_.push_back({q, m.position, connection_, result, late, again, m.fromPeer, afterMark});
     byHeard_[m.position] = deliveries_.size() - 1;
+    // Before the member list knows him, his moves and hands wait for his entry.
+    if (!known_ && m.fromPeer != 0 && m.sender == kSeatedId && result != ClassroomSync::Heard::kMarkHeard)
+      for (const Said& said : Decode(m.payload))
+        if (said.code == 51 || said.code == 62) {
+          waiting_.push_back({m.position, m.payload});
+          break;
+        }
     if (result == ClassroomSync::Heard::kLive) {
-      TakeLive(m);
       // Taken live after a rebuild (what goes out again, heard back): the room has it too.
       if (rebuilds_ > 0)
-        for (const Said& said : Allowed(m.fromPeer == 0 ? kOwnId : m.sender, Decode(m.payload)))
+        for (const Said& said : Allowed(m.fromPeer == 0 ? kOwnId : m.sender, Decode(m.payload), SeatsNow()))
           liveAfter_.push_back(said);
+      TakeLive(m);
     }
     if (result == ClassroomSync::Heard::kLeftOut) {
       heard_.NoteHeard(m.position, m.payload, false);
@@ -405,17 +471,48 @@ class EveryLessonRoom {
     return static_cast<int>(std::count_if(unechoed_.begin(), unechoed_.end(),
                                           [&](const Unechoed& u) { return u.payload == payload; }));
   }
-  // The live path: his own taken whole (its echo heard), a member's as the gate takes it.
+  // The live path: his own taken whole (its echo heard; a seat of his counts from there), a
+  // member's as the gate takes it by the seats the window has.
   void TakeLive(const HeardLessonMessage& m) {
     heard_.NoteHeard(m.position, m.payload, m.fromPeer == 0);
     if (m.fromPeer == 0) {
       auto it = std::find_if(unechoed_.begin(), unechoed_.end(),
                              [&](const Unechoed& u) { return u.payload == m.payload; });
       if (it != unechoed_.end()) unechoed_.erase(it);
+      const int seat = SeatOf(Decode(m.payload));
+      if (seat >= 0) windowSeated_ = seat == 1;
       return;
     }
-    const std::string taken = GateTake(m.sender, m.payload);
+    const std::string taken = GateTake(m.sender, m.payload, known_);
     if (taken != m.payload) heard_.NoteTaken(m.position, taken);
+  }
+  // The seats as the window has them now.
+  Seats SeatsNow() const { return {windowSeated_, known_}; }
+  // The seats the room had at record place q: by the teacher's seat commands before it.
+  Seats SeatsAt(size_t q, bool known = true) const {
+    Seats seats;
+    seats.known = known;
+    for (size_t p = 0; p < q && p < places_.size(); ++p) {
+      const int seat = places_[p].own ? SeatOf(Decode(places_[p].payload)) : -1;
+      if (seat >= 0) seats.seated = seat == 1;
+    }
+    return seats;
+  }
+  // His member entry: what of his waited is judged as his where the window took it
+  // (noted at its index); what a sync holds is judged when it is taken.
+  void Entry() {
+    known_ = true;
+    for (const auto& w : waiting_) {
+      uint64_t digest = 0;
+      bool own = false;
+      if (!heard_.Heard(w.first, &digest, &own) || own || digest != HeardPlaces::Digest(w.second)) continue;
+      // (Left out of a hold, his id kept: the rebuild's copy is his, judged when taken.)
+      if (heard_.LeftOutSender(w.first, nullptr)) continue;
+      const std::string taken = GateTake(kSeatedId, w.second, true);
+      heard_.NoteHeard(w.first, w.second, false);
+      if (taken != w.second) heard_.NoteTaken(w.first, taken);
+    }
+    waiting_.clear();
   }
 
   // The first delivery of each place.
@@ -478,8 +575,8 @@ class EveryLessonRoom {
     liveAfter_.clear();
     std::vector<std::string> ownKept;
     for (const Unechoed& u : unechoed_) ownKept.push_back(u.payload);
-    auto takenOf = [](const HeardLessonMessage& held, bool) {
-      return held.fromPeer == 0 ? held.payload : GateTake(held.sender, held.payload);
+    auto takenOf = [this](const HeardLessonMessage& held, bool) {
+      return held.fromPeer == 0 ? held.payload : GateTake(held.sender, held.payload, known_);
     };
     sync_.MarksNotHeardBack(Commands()->MarksNotHeardBack());
     ClassroomSync::Plan plan = sync_.PlanRebuild(payloads_, heard_, ownKept, true, takenOf);
@@ -510,6 +607,12 @@ class EveryLessonRoom {
       std::printf(" | since cut %zu\n", plan.recordedSinceCut.size());
     }
     JudgeTakes(plan, at);
+    // The window's seats are the record's as the rebuild took it.
+    windowSeated_ = true;
+    for (const SaidList& take : lastTakes_) {
+      const int seat = SeatOf(take);
+      if (seat >= 0) windowSeated_ = seat == 1;
+    }
     // What goes out again: as the command store weighs it, each connection's longest front
     // found in order in what was recorded since the cut.
     std::vector<std::string> resent;
@@ -567,13 +670,13 @@ class EveryLessonRoom {
         takenFrom.push_back(held.message.fromPeer);
         takenAs.push_back(place.payload + "/" + place.named + "/" + std::to_string(held.message.fromPeer));
       }
-      TakeLive(held.message);
       if (held.holdsPlace && !place.mark && !place.beat)
         for (const Said& said : Allowed(held.message.fromPeer == 0 ? kOwnId : held.message.sender,
-                                        Decode(held.message.payload))) {
+                                        Decode(held.message.payload), SeatsNow())) {
           takenAfter_.push_back(said);
           takenEitherWay_.push_back(mayTake.count(held.message.position) > 0);
         }
+      TakeLive(held.message);
     }
     std::vector<std::string> wantedAs;
     for (size_t i = 0; i < expectedAfter_.size(); ++i) {
@@ -657,7 +760,7 @@ class EveryLessonRoom {
         after.push_back({d->heard, 1});
       } else if (d->result == ClassroomSync::Heard::kLeftOut) {
         why = "left out by the hold, taken by its sender's verdict";
-        want = Allowed(place.named, said);
+        want = Allowed(place.named, said, Seats{true, known_});
       } else if (d->connection == current && heldHere) {
         why = "held";
         // Just like a message heard before it, it may be read as that one handed again.
@@ -672,7 +775,7 @@ class EveryLessonRoom {
         why = d->late ? "handed late, at its place by its sender" : InThisSync(d->connection)
                                                                        ? "held on an earlier connection"
                                                                        : "heard live";
-        want = Allowed(place.named, said);
+        want = Allowed(place.named, said, Seats{true, known_});
       }
       if (d && d->late && d->connection == current) {
         // Handed late on this connection: judged at its place (as above). Where nothing but
@@ -742,8 +845,15 @@ class EveryLessonRoom {
     auto put = [&](const Said& said, size_t at) {
       if (isMove(said) && !room.count(pointOf(said))) room[pointOf(said)] = at;
     };
+    // As the replay judges a member's move, his or of no known sender: where a student
+    // holds the seat.
+    bool seated = true;
     for (size_t q = 0; q < lastTakes_.size(); ++q)
-      for (const Said& said : lastTakes_[q]) put(said, q);
+      for (const Said& said : lastTakes_[q]) {
+        const int seat = SeatOf({said});
+        if (seat >= 0) seated = seat == 1;
+        if ((said.code != kUnjudgedDuelMoveCode && said.code != 51) || seated) put(said, q);
+      }
     for (const Said& said : takenAfter_) put(said, fromAfter);
     for (const Said& said : liveAfter_) put(said, fromAfter);
     // (What goes out again after the last rebuild is recorded after what it took.)
@@ -752,11 +862,12 @@ class EveryLessonRoom {
       const Place& place = places_[q];
       if (place.mark || place.beat) continue;
       const SaidList said = Decode(place.payload);
-      const SaidList kept = place.own ? said : Allowed(place.who == Who::kSeated ? kSeatedId : kHostileId, said);
+      const SaidList kept = place.own ? said : Allowed(IdOf(place.who), said, SeatsAt(q));
       for (const Said& k : kept)
         if (isMove(k) && !fair.count(pointOf(k))) fair[pointOf(k)] = q;
     }
-    JudgeTheHand();
+    JudgeTheHand(kSeatedAccount, -1);
+    JudgeTheHand(kUnseatedAccount, -2);
     for (const auto& stone : room) stones_.insert(stone.first);
     for (const auto& stone : room) {
       if (fair.count(stone.first)) continue;
@@ -791,29 +902,28 @@ class EveryLessonRoom {
     }
   }
 
-  // The seated student's hand as the room shows it once the lesson is over (the last hand
-  // taken), against the lesson delivered without faults (the last he sent). Where a member's
+  // A student's hand as the room shows it once the lesson is over (the last hand of his
+  // account taken), against the lesson delivered without faults (the last he sent). Where a member's
   // copy of his hand sent into a gap is the last taken, it is taken as his (a hand names its
   // student); where the last taken is a copy the window could not tell from one heard before
   // (handed again, or late, after the sync's mark with nothing after it the record holds), it
   // is taken as sent again: the named trades of a hand. Kept with the stones as the point
-  // (-1, raised).
-  int FairHand() const {
+  // (key, raised): -1 the seated student's, -2 the one's at no seat.
+  int FairHand(const std::string& account) const {
     int fair = -1;
     for (size_t q = 0; q < places_.size(); ++q) {
       if (places_[q].mark || places_[q].beat) continue;
-      for (const Said& s : Allowed(places_[q].who == Who::kSeated ? kSeatedId : places_[q].own ? kOwnId : kHostileId,
-                                   Decode(places_[q].payload)))
-        if (s.code == 62 && s.ints.size() == 2) fair = static_cast<int>(s.ints[1]);
+      for (const Said& s : Allowed(places_[q].own ? kOwnId : IdOf(places_[q].who), Decode(places_[q].payload)))
+        if (s.code == 62 && s.ints.size() == 2 && s.text == account) fair = static_cast<int>(s.ints[1]);
     }
     return fair;
   }
-  void JudgeTheHand() {
+  void JudgeTheHand(const std::string& account, int64_t key) {
     int room = -1;  // -1 never shown
     size_t roomAt = 0;
-    auto hand = [](const SaidList& said, int* to) {
+    auto hand = [&](const SaidList& said, int* to) {
       for (const Said& s : said)
-        if (s.code == 62 && s.ints.size() == 2) *to = static_cast<int>(s.ints[1]);
+        if (s.code == 62 && s.ints.size() == 2 && s.text == account) *to = static_cast<int>(s.ints[1]);
     };
     for (size_t q = 0; q < lastTakes_.size(); ++q) {
       const int before = room;
@@ -826,7 +936,7 @@ class EveryLessonRoom {
     // Each message the window could not tell from one heard before taken or not, every way.
     std::vector<size_t> eitherWay;
     for (size_t i = 0; i < takenAfter_.size(); ++i)
-      if (takenEitherWay_[i] && takenAfter_[i].code == 62) eitherWay.push_back(i);
+      if (takenEitherWay_[i] && takenAfter_[i].code == 62 && takenAfter_[i].text == account) eitherWay.push_back(i);
     bool told = false;
     for (size_t way = 0; way < (size_t(1) << std::min<size_t>(eitherWay.size(), 10)) && !told; ++way) {
       int shown = room;
@@ -836,26 +946,26 @@ class EveryLessonRoom {
         hand({takenAfter_[i]}, &shown);
       }
       hand(liveAfter_, &shown);
-      told = shown == FairHand();
+      told = shown == FairHand(account);
     }
     if (after != room) roomAt = places_.size();
     room = after;
-    const int fair = FairHand();
-    if (room >= 0) stones_.insert({-1, room});
+    const int fair = FairHand(account);
+    if (room >= 0) stones_.insert({key, room});
     if (room == fair) return;
     if (told) {
       ++trades_["a copy of a student's hand he sent before, handed again after the sync's mark, taken as sent again"];
-      if (room >= 0) traded_.insert({-1, room});
-      if (fair >= 0) traded_.insert({-1, fair});
+      if (room >= 0) traded_.insert({key, room});
+      if (fair >= 0) traded_.insert({key, fair});
       return;
     }
     if (roomAt < places_.size() && places_[roomAt].who == Who::kHostile && !FirstDelivery(roomAt)) {
       ++trades_["a member's copy of a student's hand sent into a gap, taken as his"];
-      if (room >= 0) traded_.insert({-1, room});
-      if (fair >= 0) traded_.insert({-1, fair});
+      if (room >= 0) traded_.insert({key, room});
+      if (fair >= 0) traded_.insert({key, fair});
       return;
     }
-    Find("room", "the hand shown " + std::to_string(room) + ", sent last " + std::to_string(fair));
+    Find("room", "the hand of " + account + " shown " + std::to_string(room) + ", sent last " + std::to_string(fair));
   }
 
   Lesson lesson_;
@@ -880,6 +990,14 @@ class EveryLessonRoom {
   int rebuilds_ = 0;
   size_t floods_ = 0;
   bool handRaised_ = false;
+  bool unseatedRaised_ = false;
+  // The seat the teacher's last seat command gave (the seated student holds his from the
+  // start), the seats as the window has them, and whether the member list knows him.
+  bool seatGiven_ = true;
+  bool windowSeated_ = true;
+  bool known_ = true;
+  // His moves and hands heard before his entry (index, payload), waiting for it.
+  std::vector<std::pair<int64_t, std::string>> waiting_;
   std::set<int64_t> superseded_;
   size_t tolerated_ = 0;
   std::vector<int64_t> expectedAfter_;
@@ -900,9 +1018,11 @@ class EveryLessonRoom {
 
 // The same lesson with every delivery whole: each echo and mark back, nothing handed late or
 // twice, nothing sent into a cut; the cuts, the members' messages and their copies as they were.
+// A seat command sent into a cut stays so: the room has the seat where his window sent it
+// again, after what it relayed meanwhile, and a stone there is judged by that order.
 Lesson Undisturbed(Lesson lesson) {
   for (Token& t : lesson) {
-    t.fault = Fault::kNone;
+    if (t.fault != Fault::kIntoCut || t.what != What::kSeat) t.fault = Fault::kNone;
     t.fate = Fate::kHeard;
   }
   return lesson;
@@ -948,6 +1068,9 @@ std::string Findings(const std::vector<EveryLessonRoom::Finding>& findings) {
   return out;
 }
 
+// The bound's lessons.
+constexpr size_t kEveryLessonCount = 245622;
+
 // The lessons found wrong once, each a row, with what was wrong: each must pass like every
 // other lesson.
 const struct Row {
@@ -992,6 +1115,14 @@ const struct Row {
     // Floods past a share under the seated student's id: what the hold left out, lost for good.
     {"up M F rec", "a page the hold left out lost for good"},
     {"up M rec cut up F M rec", "the same at a reconnection"},
+    // Seats: a seated student's stone is judged by the seat the room gave him at its place.
+    {"up M rec Tk-e Ss cut up M rec", "his stone after his seat was taken (its echo lost) kept, the window's seat stale"},
+    {"Tk up M Ss cut up M rec", "a stone held on an earlier connection judged by the seats as the window had them"},
+    {"up M rec Tk-c cut up M Ss rec", "the lesson delivered whole took the seat before the stone, the room after it"},
+    // His member entry after his first messages.
+    {"up M rec Ss Tk cut up M J rec", "his stone judged at his entry by the seat he had then, not at its place"},
+    {"up M F Ss J rec", "his entry took his stone the hold left out for heard: neither held nor left out, lost"},
+    {"up F Sh J M rec", "the same for his hand"},
 };
 
 TEST(ClassroomEveryLessonTest, TheRowsPass) {
@@ -1035,9 +1166,10 @@ TEST(ClassroomEveryLessonTest, TheGeneratorMakesEveryKindOfLessonOnce) {
     EXPECT_TRUE(Parse(text, &parsed, &error) && Text(parsed) == text) << text << ": " << error;
   });
   EXPECT_EQ(made, lessons.size()) << "a lesson made twice";
-  EXPECT_EQ(made, 74236u) << "the bound's lessons";
+  EXPECT_EQ(made, kEveryLessonCount) << "the bound's lessons";
   for (const char* token : {"up", "M", "M:e", "M:x", "M2", "M2:e", "M2:x", "rec", "cut", "Lm", "Lm:e", "F", "Ts",
-                            "Tr", "Ss", "Sb", "Sh", "Xs", "Xcj", "Xtj", "-e", "-c", "-lf", "-lb", "-la", "-2n", "-2s",
+                            "Tr", "Tk", "Ss", "Sb", "Sh", "Ug", "Uh", "J", "Xs", "Xcj", "Xtj", "-e", "-c", "-lf", "-lb",
+                            "-la", "-2n", "-2s",
                             "-2x"})
     EXPECT_GT(holding[token], 0u) << token;
 }
@@ -1088,14 +1220,41 @@ TEST(ClassroomEveryLessonTest, TheCheckFindsAWrongRebuild) {
   }
 }
 
-// Every lesson within the bound. KMV_EVERY_LESSON_COST and KMV_EVERY_LESSON_CONNECTIONS
-// change the bound; KMV_EVERY_LESSON_PRINT=N prints the first N lessons found wrong.
-TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
+// Every lesson within the bound, in kShards parts played side by side (the n-th lesson the
+// generator makes in part n % kShards), each with its own figures. KMV_EVERY_LESSON_COST,
+// KMV_EVERY_LESSON_SEATS_COST and KMV_EVERY_LESSON_CONNECTIONS change the bound;
+// KMV_EVERY_LESSON_PRINT=N prints the first N lessons found wrong; KMV_EVERY_LESSON_ONLY plays
+// one lesson (in part 0).
+constexpr size_t kShards = 3;
+struct ShardFigures {
+  size_t lessons;
+  size_t tolerated;  // messages the window could not tell from one heard before, taken either way
+  std::map<std::string, size_t> trades;
+};
+const std::string kTradeHandAgain =
+    "a copy of a student's hand he sent before, handed again after the sync's mark, taken as sent again";
+const std::string kTradeHandCopy = "a member's copy of a student's hand sent into a gap, taken as his";
+const std::string kTradeLate =
+    "a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's";
+const std::string kTradeLike = "a stone of a member at no seat just like one heard before it, its place judged as the gap's";
+const std::string kTradeGap = "a stone of a member at no seat sent into a gap, taken as the seated student's";
+const ShardFigures kShardFigures[kShards] = {
+    {81874, 7309, {{kTradeHandAgain, 91}, {kTradeHandCopy, 101}, {kTradeLate, 8}, {kTradeLike, 1}, {kTradeGap, 10742}}},
+    {81874, 7687, {{kTradeHandAgain, 68}, {kTradeHandCopy, 95}, {kTradeLate, 9}, {kTradeGap, 10489}}},
+    {81874, 7778, {{kTradeHandAgain, 69}, {kTradeHandCopy, 102}, {kTradeLate, 29}, {kTradeLike, 2}, {kTradeGap, 10594}}},
+};
+
+class ClassroomEveryLessonShardTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ClassroomEveryLessonShardTest, EveryLessonWithinTheBoundPasses) {
+  const size_t shard = GetParam();
   Bound bound;
   if (const char* cost = std::getenv("KMV_EVERY_LESSON_COST")) bound.cost = std::atoi(cost);
   if (const char* n = std::getenv("KMV_EVERY_LESSON_CONNECTIONS")) bound.connections = std::atoi(n);
+  if (const char* seats = std::getenv("KMV_EVERY_LESSON_SEATS_COST")) bound.seatsCost = std::atoi(seats);
   const int print = std::getenv("KMV_EVERY_LESSON_PRINT") ? std::atoi(std::getenv("KMV_EVERY_LESSON_PRINT")) : 10;
   if (const char* only = std::getenv("KMV_EVERY_LESSON_ONLY")) {
+    if (shard != 0) return;
     Lesson lesson;
     std::string error;
     ASSERT_TRUE(Parse(only, &lesson, &error)) << error;
@@ -1105,13 +1264,14 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
     EXPECT_TRUE(findings.empty()) << Text(lesson) << Findings(findings);
     return;
   }
-  size_t lessons = 0, failed = 0;
+  size_t made = 0, lessons = 0, failed = 0;
   std::map<std::string, size_t> byKind;
   const auto start = std::chrono::steady_clock::now();
   size_t tolerated = 0;
   std::map<std::string, size_t> trades;
   UndisturbedOracle undisturbed;
   EveryLesson(bound, [&](const Lesson& lesson) {
+    if (made++ % kShards != shard) return;
     ++lessons;
     EveryLessonRoom room(lesson);
     auto findings = room.Play();
@@ -1129,22 +1289,28 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::string kinds;
   for (const auto& k : byKind) kinds += " " + k.first + " " + std::to_string(k.second);
-  std::printf("every lesson within %d connections and cost %d: %zu lessons, %zu wrong (%s), in %.1f s; %zu "
-              "messages the window could not tell from one heard before taken either way\n",
-              bound.connections, bound.cost, lessons, failed, kinds.c_str(), seconds, tolerated);
+  std::printf("every lesson within %d connections, cost %d (%d with seats), part %zu of %zu: %zu of %zu lessons, "
+              "%zu wrong (%s), in %.1f s; %zu messages the window could not tell from one heard before taken "
+              "either way\n",
+              bound.connections, bound.cost, bound.seatsCost, shard, kShards, lessons, made, failed, kinds.c_str(),
+              seconds, tolerated);
   for (const auto& trade : trades) std::printf("  the named trade: %zu x %s\n", trade.second, trade.first.c_str());
   EXPECT_EQ(failed, 0u);
   // The bound's own figures: what the check lets pass is counted, and a change in how much
   // it lets pass is a change of the check (or of the sync) to look at.
-  if (std::getenv("KMV_EVERY_LESSON_COST") || std::getenv("KMV_EVERY_LESSON_CONNECTIONS")) return;
-  EXPECT_EQ(lessons, 74236u);
-  EXPECT_EQ(tolerated, 9209u) << "messages taken either way";
-  EXPECT_EQ(trades, (std::map<std::string, size_t>{
-                        {"a copy of a student's hand he sent before, handed again after the sync's mark, taken as sent again", 77},
-                        {"a member's copy of a student's hand sent into a gap, taken as his", 112},
-                        {"a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's", 34},
-                        {"a stone of a member at no seat just like one heard before it, its place judged as the gap's", 3},
-                        {"a stone of a member at no seat sent into a gap, taken as the seated student's", 14602}}));
+  if (std::getenv("KMV_EVERY_LESSON_COST") || std::getenv("KMV_EVERY_LESSON_CONNECTIONS") ||
+      std::getenv("KMV_EVERY_LESSON_SEATS_COST"))
+    return;
+  const ShardFigures& want = kShardFigures[shard];
+  EXPECT_EQ(made, kEveryLessonCount);
+  EXPECT_EQ(lessons, want.lessons);
+  EXPECT_EQ(tolerated, want.tolerated) << "messages taken either way";
+  EXPECT_EQ(trades, want.trades);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, ClassroomEveryLessonShardTest, ::testing::Range<size_t>(0, kShards),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return "Part" + std::to_string(info.param);
+                         });
 
 }  // namespace

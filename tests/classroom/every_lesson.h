@@ -17,12 +17,17 @@
 //   cut       the connection dies
 //   Lm Lm:e   a heartbeat mark of the started lesson while live, its echo handed back or lost
 //   F         a flood under the seated student's id, past his share of the hold
+//   J         the seated student's member entry, come after his first messages: until it,
+//             the member list does not know him (a lesson without J knows him from the start)
 //   messages  <who><what>[-<fault>], numbered from 0 in the order they appear:
 //             Ts  the teacher's own stone (his window sent it)
 //             Tr  his own message with the bytes of his last one (the sync must not need
 //                 the token each of his window's messages carries to tell them apart)
 //             Ss  the seated student's stone        Sb  a student's heartbeat (all alike)
 //             Sh  the seated student's hand, raised (lowered where his hand before it was raised)
+//             Tk  his seat command: the seated student's seat taken from him (given back
+//                 at the next one), as the seat panel sends it
+//             Ug  an honest student at no seat turning a page   Uh  his hand, as Sh
 //             Xs  a hostile member's stone (he sits nowhere)
 //             Xc<j> / Xt<j>  the hostile member's byte copy of message j, under his own id /
 //                 under the teacher's
@@ -33,6 +38,7 @@
 //                 run of messages / on the next connection, first
 // Before the first `up` lies the lesson before the window (an earlier session's).
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -41,8 +47,8 @@
 
 namespace every_lesson {
 
-enum class Who : uint8_t { kTeacher, kSeated, kHostile };
-enum class What : uint8_t { kStone, kRepeat, kBeat, kHand, kCopy, kCopyAsTeacher };
+enum class Who : uint8_t { kTeacher, kSeated, kHostile, kUnseated };
+enum class What : uint8_t { kStone, kRepeat, kBeat, kHand, kCopy, kCopyAsTeacher, kSeat, kPage };
 enum class Fault : uint8_t {
   kNone,
   kEchoLost,
@@ -57,7 +63,7 @@ enum class Fault : uint8_t {
 enum class Fate : uint8_t { kHeard, kEchoLost, kLost };
 
 struct Token {
-  enum Type : uint8_t { kUp, kMark, kSecondMark, kRecord, kCut, kLiveMark, kFlood, kMessage } type = kMessage;
+  enum Type : uint8_t { kUp, kMark, kSecondMark, kRecord, kCut, kLiveMark, kFlood, kEntry, kMessage } type = kMessage;
   Fate fate = Fate::kHeard;  // marks
   Who who = Who::kSeated;    // messages
   What what = What::kStone;
@@ -81,6 +87,16 @@ inline const char* FaultName(Fault f) {
   return "?";
 }
 
+inline char WhoLetter(Who who) {
+  switch (who) {
+    case Who::kTeacher: return 'T';
+    case Who::kSeated: return 'S';
+    case Who::kHostile: return 'X';
+    case Who::kUnseated: return 'U';
+  }
+  return '?';
+}
+
 inline std::string Text(const Token& t) {
   auto fate = [&](const char* name) {
     return std::string(name) + (t.fate == Fate::kEchoLost ? ":e" : t.fate == Fate::kLost ? ":x" : "");
@@ -93,9 +109,10 @@ inline std::string Text(const Token& t) {
     case Token::kCut: return "cut";
     case Token::kLiveMark: return fate("Lm");
     case Token::kFlood: return "F";
+    case Token::kEntry: return "J";
     case Token::kMessage: break;
   }
-  std::string s(1, t.who == Who::kTeacher ? 'T' : t.who == Who::kSeated ? 'S' : 'X');
+  std::string s(1, WhoLetter(t.who));
   switch (t.what) {
     case What::kStone: s += 's'; break;
     case What::kRepeat: s += 'r'; break;
@@ -103,6 +120,8 @@ inline std::string Text(const Token& t) {
     case What::kHand: s += 'h'; break;
     case What::kCopy: s += "c" + std::to_string(t.of); break;
     case What::kCopyAsTeacher: s += "t" + std::to_string(t.of); break;
+    case What::kSeat: s += 'k'; break;
+    case What::kPage: s += 'g'; break;
   }
   if (t.fault != Fault::kNone) s += std::string("-") + FaultName(t.fault);
   return s;
@@ -136,6 +155,8 @@ inline bool Parse(const std::string& line, Lesson* lesson, std::string* error) {
       t.type = Token::kCut;
     } else if (word == "F") {
       t.type = Token::kFlood;
+    } else if (word == "J") {
+      t.type = Token::kEntry;
     } else if (fate("M")) {
       t.type = Token::kMark;
     } else if (fate("M2")) {
@@ -145,16 +166,20 @@ inline bool Parse(const std::string& line, Lesson* lesson, std::string* error) {
     } else {
       const std::string body = word.substr(0, word.find('-'));
       const std::string fault = word.find('-') == std::string::npos ? "" : word.substr(word.find('-') + 1);
-      if (body.size() < 2 || (body[0] != 'T' && body[0] != 'S' && body[0] != 'X')) {
+      bool named = false;
+      for (Who who : {Who::kTeacher, Who::kSeated, Who::kHostile, Who::kUnseated})
+        if (body.size() >= 2 && body[0] == WhoLetter(who)) t.who = who, named = true;
+      if (!named) {
         *error = "no token: " + word;
         return false;
       }
-      t.who = body[0] == 'T' ? Who::kTeacher : body[0] == 'S' ? Who::kSeated : Who::kHostile;
       const char what = body[1];
       if (what == 's') t.what = What::kStone;
       else if (what == 'r') t.what = What::kRepeat;
       else if (what == 'b') t.what = What::kBeat;
       else if (what == 'h') t.what = What::kHand;
+      else if (what == 'k') t.what = What::kSeat;
+      else if (what == 'g') t.what = What::kPage;
       else if (what == 'c' || what == 't') {
         t.what = what == 'c' ? What::kCopy : What::kCopyAsTeacher;
         t.of = std::atoi(body.c_str() + 2);
@@ -187,10 +212,13 @@ inline bool Parse(const std::string& line, Lesson* lesson, std::string* error) {
 // The bound: at most `connections` connections of the teacher's window (its entry's among
 // them) and a cost of at most `cost`, where each connection after the first, each message,
 // each delivery fault, each mark whose echo does not come back, each second mark and each
-// connection that dies before its record came costs 1, and a flood 2.
+// connection that dies before its record came costs 1, and a flood 2. A lesson holding a
+// seat command, a message of the student at no seat or the late member entry costs at most
+// `seatsCost` (they multiply the lessons the most).
 struct Bound {
   int connections = 3;
   int cost = 4;
+  int seatsCost = 4;
   // Messages after the last rebuild (what the room's state ends with; nothing rebuilds them).
   bool lastLive = false;
   // The teacher's own messages while his window syncs (a seat or a word: the board is masked).
@@ -213,22 +241,39 @@ struct Maker {
   // its delivery was faulty.
   std::vector<Who> senders;
   std::vector<bool> faulty;
+  // Tokens of the seats' lessons in it (Tk, U.., J), and whether its J came.
+  int seatTokens = 0;
+  bool entered = false;
+  int Max() const { return seatTokens > 0 ? bound.seatsCost : bound.cost; }
+  static bool OfTheSeats(const Token& t) {
+    return t.type == Token::kEntry || (t.type == Token::kMessage && (t.what == What::kSeat || t.who == Who::kUnseated));
+  }
+  void Add(const Token& t) {
+    lesson.push_back(t);
+    seatTokens += OfTheSeats(t);
+    entered = entered || t.type == Token::kEntry;
+  }
+  void Drop() {
+    seatTokens -= OfTheSeats(lesson.back());
+    if (lesson.back().type == Token::kEntry) entered = false;
+    lesson.pop_back();
+  }
 
   // The messages of a slot: none more, or one more (each kind and fault that may stand
   // there), then the rest of the slot. `last` is the rest of the lesson after the slot.
   void Messages(Slot slot, int cost, bool cutAfter, bool nextConnection,
                 const std::function<void(int)>& rest) {
     rest(cost);
-    if (cost >= bound.cost) return;
+    if (cost >= Max()) return;
     auto put = [&](Token t, int extra) {
-      if (cost + 1 + extra > bound.cost) return;
-      lesson.push_back(t);
+      if (cost + 1 + extra > (OfTheSeats(t) ? std::min(bound.seatsCost, Max()) : Max())) return;
+      Add(t);
       senders.push_back(t.who);
       faulty.push_back(t.fault != Fault::kNone);
       Messages(slot, cost + 1 + extra, cutAfter, nextConnection, rest);
       faulty.pop_back();
       senders.pop_back();
-      lesson.pop_back();
+      Drop();
     };
     std::vector<Token> kinds;
     auto kind = [&](Who who, What what, int of = -1) {
@@ -244,6 +289,7 @@ struct Maker {
     if ((slot == Slot::kLive || (slot == Slot::kSyncing && bound.teacherWhileSyncing)) ||
         (slot == Slot::kGap && connectionsSoFar() == 0)) {
       kind(Who::kTeacher, What::kStone);
+      kind(Who::kTeacher, What::kSeat);
       // His window's messages each carry a token of their own; the sync is checked without it.
       if (bound.teacherAlike)
         for (int j = n - 1; j >= 0; --j)
@@ -256,6 +302,8 @@ struct Maker {
     kind(Who::kSeated, What::kBeat);
     kind(Who::kSeated, What::kHand);
     kind(Who::kHostile, What::kStone);
+    kind(Who::kUnseated, What::kPage);
+    kind(Who::kUnseated, What::kHand);
     // A copy is of a message handed as it was sent: where the first was handed late or twice,
     // the window holds one message's bytes at two places and heard under two ids, and which
     // of them it heard no one can tell.
@@ -266,6 +314,10 @@ struct Maker {
       if (t.type == Token::kMessage && t.of >= 0) copied[static_cast<size_t>(t.of)] = true;
     for (int j = 0; j < n; ++j) {
       if (faulty[static_cast<size_t>(j)] || copied[static_cast<size_t>(j)]) continue;
+      // Before the window the record's bytes are all there is (it keeps no sender): a copy of
+      // his seat command there is his for all anyone can tell, and he may give the same seat
+      // twice. Not in the bound.
+      if (slot == Slot::kGap && connectionsSoFar() == 0 && SeatAt(j)) continue;
       kind(Who::kHostile, What::kCopy, j);
       // A copy under his id of a message of his window's own is his echo for all his window
       // can tell: not in the bound.
@@ -274,12 +326,20 @@ struct Maker {
     // A flood under the seated student's id while the window holds what it hears; a mark of
     // the started lesson while it is live.
     auto other = [&](Token::Type type, Fate fate, int extra) {
-      if (cost + 1 + extra > bound.cost) return;
-      Push(type, fate);
+      Token t;
+      t.type = type;
+      t.fate = fate;
+      if (cost + 1 + extra > (OfTheSeats(t) ? std::min(bound.seatsCost, Max()) : Max())) return;
+      Add(t);
       Messages(slot, cost + 1 + extra, cutAfter, nextConnection, rest);
-      lesson.pop_back();
+      Drop();
     };
     if (slot == Slot::kSyncing) other(Token::kFlood, Fate::kHeard, 1);
+    // His entry after a message of his, while the window syncs or is away (a live one would
+    // begin a sync of its own: its moves waiting for him are rebuilt).
+    if (slot != Slot::kLive && !entered &&
+        std::find(senders.begin(), senders.end(), Who::kSeated) != senders.end())
+      other(Token::kEntry, Fate::kHeard, 0);
     if (slot == Slot::kLive) {
       other(Token::kLiveMark, Fate::kHeard, 0);
       other(Token::kLiveMark, Fate::kEchoLost, 1);
@@ -313,17 +373,24 @@ struct Maker {
         if (t.who == Who::kTeacher) late.push_back(Fault::kIntoCut);
         for (Fault f : late) {
           t.fault = f;
-          if (cost + 2 > bound.cost) continue;
-          lesson.push_back(t);
+          if (cost + 2 > (OfTheSeats(t) ? std::min(bound.seatsCost, Max()) : Max())) continue;
+          Add(t);
           senders.push_back(t.who);
           faulty.push_back(true);
           rest(cost + 2);
           faulty.pop_back();
           senders.pop_back();
-          lesson.pop_back();
+          Drop();
         }
       }
     }
+  }
+  // Whether message j is his seat command.
+  bool SeatAt(int j) const {
+    int n = 0;
+    for (const Token& t : lesson)
+      if (t.type == Token::kMessage && n++ == j) return t.what == What::kSeat;
+    return false;
   }
   int connectionsSoFar() const {
     int n = 0;
@@ -347,7 +414,7 @@ struct Maker {
     Messages(Slot::kSyncing, cost, false, more, [&](int c1) {
       for (Fate fate : {Fate::kHeard, Fate::kEchoLost, Fate::kLost}) {
         const int c2 = c1 + (fate != Fate::kHeard);
-        if (c2 > bound.cost) continue;
+        if (c2 > Max()) continue;
         Push(Token::kMark, fate);
         Messages(Slot::kSyncing, c2, false, more, [&](int c3) {
           AfterTheMarks(k, c3, fate != Fate::kHeard);
@@ -366,7 +433,7 @@ struct Maker {
         Messages(Slot::kLive, c, false, false, [&](int) { visit(lesson); });
       else
         visit(lesson);
-      if (more && c + 1 <= bound.cost) {
+      if (more && c + 1 <= Max()) {
         Messages(Slot::kLive, c + 1, true, true, [&](int c1) {
           Push(Token::kCut);
           Gap(k + 1, c1);
@@ -375,7 +442,7 @@ struct Maker {
       }
       lesson.pop_back();
       // Dies before its record came: the next connection goes on with the sync.
-      if (more && c + 2 <= bound.cost) {
+      if (more && c + 2 <= Max()) {
         Push(Token::kCut);
         Gap(k + 1, c + 2);
         lesson.pop_back();
@@ -385,7 +452,7 @@ struct Maker {
     if (!markLost) return;
     for (Fate fate : {Fate::kHeard, Fate::kEchoLost, Fate::kLost}) {
       const int c = cost + 1 + (fate != Fate::kHeard);
-      if (c > bound.cost) continue;
+      if (c > Max()) continue;
       Push(Token::kSecondMark, fate);
       Messages(Slot::kSyncing, c, false, more, ending);
       lesson.pop_back();
@@ -400,7 +467,7 @@ struct Maker {
 
 // Calls visit with every lesson within the bound, each once.
 inline void EveryLesson(const Bound& bound, const std::function<void(const Lesson&)>& visit) {
-  detail::Maker maker{bound, visit, {}, {}, {}};
+  detail::Maker maker{bound, visit, {}, {}, {}, 0, false};
   maker.Gap(0, 0);
 }
 
