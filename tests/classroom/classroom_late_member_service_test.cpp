@@ -183,6 +183,47 @@ TEST_P(ClassroomLateListTest, AMemberListLaterThanTheEntrysWaitPutsTheSeatedStud
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The same flood and stone, and 88's entry (the member list with him) while the sync still
+// holds what it heard: his stone, left out of the hold with his id kept, is the rebuild's
+// copy to take from him, known by then. (His entry noted it as heard and taken: neither
+// held nor left out, the rebuild lost it.)
+TEST_F(ClassroomLateMemberTest, HisEntryWhileTheSyncHoldsLeavesHisStoneTheHoldLeftOutToTheRebuild) {
+  ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, true);
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWhileTheRecordIsHeld(&peer);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  SocketStudent flooder(Service().SocketHost(), Room(), "77");
+  ASSERT_TRUE(flooder.WaitConnected());
+  {
+    const size_t heard = peer.Heard().size();
+    for (int k = 0; k < 1100; ++k) flooder.SendText(FillerUnder("88", std::to_string(3000000 + k)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= heard + 1100; }, 60000));
+  }
+  const int64_t stoneAt = window->sync.HeardCount();
+  peer.SendText(Lesson("88", lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(15), I(15)}}})));
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->lateSenderMoves.empty(); }, nbase::TimeDelta::FromSeconds(20)))
+      << "his stone waits for his entry";
+  ASSERT_TRUE(CommandManager::GetInstance()->Heard().LeftOutSender(stoneAt, nullptr)) << "left out, his id kept";
+  ASSERT_NO_FATAL_FAILURE(InTheRoom(window->Window(), "stu88", 88, false));
+  ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, false);
+  ASSERT_TRUE(AdvanceUntil([&] { return window->lateSenderMoves.empty(); }, nbase::TimeDelta::FromSeconds(20)))
+      << "judged at his entry";
+  ASSERT_TRUE(window->IsSyncing());
+  RecordsAction("releaserecords");
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone";
+  EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}}));
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}})) << "at the next rebuild";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Flood, ClassroomLateListTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("AFloodUnderHisIdBefore") : std::string("Alone");
