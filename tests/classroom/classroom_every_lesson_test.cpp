@@ -1176,8 +1176,9 @@ TEST(ClassroomEveryLessonTest, TheGeneratorMakesEveryKindOfLessonOnce) {
 
 // The check finds what is wrong: a rebuild that took a hostile member's stone it had heard
 // (the room then has a stone the lesson delivered without faults has not, no trade: it was
-// heard, and the same lesson played with every delivery whole leaves none there), or that
-// took after it a second copy heard before the sync's mark.
+// heard, and the same lesson played with every delivery whole leaves none there), that
+// took after it a second copy heard before the sync's mark, or that lost his seat command
+// (the stone of the student whose seat it took then stands).
 TEST(ClassroomEveryLessonTest, TheCheckFindsAWrongRebuild) {
   auto kinds = [](const std::vector<EveryLessonRoom::Finding>& findings) {
     std::set<std::string> found;
@@ -1217,6 +1218,21 @@ TEST(ClassroomEveryLessonTest, TheCheckFindsAWrongRebuild) {
       held->insert(held->begin() + 1, copy);
     });
     EXPECT_TRUE(kinds(room.Play()).count("after"));
+  }
+  {
+    SCOPED_TRACE("his seat command taken in nothing: the student's stone after it taken");
+    Lesson lesson;
+    std::string error;
+    ASSERT_TRUE(Parse("up M rec Tk Ss cut up M rec", &lesson, &error)) << error;
+    EveryLessonRoom room(lesson);
+    room.ChangeWhatIsTaken(
+        [](std::vector<SaidList>* takes) {
+          if (takes->size() > 1) (*takes)[1].clear();
+        },
+        nullptr);
+    const auto found = kinds(room.Play());
+    EXPECT_TRUE(found.count("place")) << "the seat's place";
+    EXPECT_TRUE(found.count("room")) << "the stone the seat refused";
   }
 }
 
