@@ -201,7 +201,7 @@ void CommandManager::KeepUnechoedLocked(const std::string& frames) {
   ++unechoedChanges_;
 }
 
-std::vector<std::string> CommandManager::ForgetEchoed(const std::string& payload) {
+std::vector<std::string> CommandManager::ForgetEchoed(const std::string& payload, bool forget) {
   std::lock_guard<std::mutex> pending(pendingLock);
   std::vector<std::string> passed;
   // The channel returns messages in the order they were sent: the echo is the oldest kept
@@ -215,6 +215,7 @@ std::vector<std::string> CommandManager::ForgetEchoed(const std::string& payload
       if (!earlier->passed) passed.push_back(earlier->payload);
       earlier->passed = true;
     }
+    if (!forget) return passed;
     unechoedBytes_ -= it->payload.size();
     unechoed_.erase(it);
     ++unechoedChanges_;
@@ -488,10 +489,16 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
   }
   if (fromPeer == 0) {
     // His messages sent before this one whose echo was lost are taken where the room's
-    // order has them, ahead of this one: what the window shows of the room counts them
-    // there, not among those on their way (which they are no longer).
-    const LessonCommandList passed = KeptCommands(ForgetEchoed(message));
-    if (!passed.empty() && ownCommandsWatch_) ownCommandsWatch_(passed, true);
+    // order has them, ahead of this one, as their echoes would have been: what the window
+    // shows of the room (the members' states, the board, the duel's game) counts them
+    // there, not among those on their way (which they are no longer), nor nowhere.
+    // (this one still on its way meanwhile: what reads the room's state while they are
+    // taken finds it there, not nowhere)
+    for (const std::string& payload : ForgetEchoed(message, false)) {
+      LessonCommandList passed = KeptCommands({payload});
+      if (!passed.empty()) TakeReceivedCommands({0, sender, payload, -1}, std::move(passed));
+    }
+    ForgetEchoed(message);
   }
   LessonCommandList commands;
   // Decoded once: the heartbeat watch, the hold and the dispatch share the list.
@@ -499,6 +506,17 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
     dropped();
     return;
   }
+  TakeReceivedCommands({fromPeer, std::move(sender), std::move(message), position}, std::move(commands));
+}
+
+void CommandManager::TakeReceivedCommands(HeardLessonMessage heard, LessonCommandList commands) {
+  const int fromPeer = heard.fromPeer;
+  const int64_t position = heard.position;
+  auto dropped = [this, fromPeer, position] {
+    if (fromPeer != 0) heard_.NoteTaken(position, std::string());
+  };
+  const std::string& sender = heard.sender;
+  const std::string& message = heard.payload;
   // In a one-to-one lesson every data path feeds the heartbeat watch, so a lesson over
   // the IM session or the own server is not declared lost while the peer is there.
   if (lessonKind == 0 && OnChannelCommands(commands)) return;
@@ -520,11 +538,10 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
       dropped();
       return;
     }
-    heldMessages.push_back({fromPeer, std::move(sender), std::move(message), position});
+    heldMessages.push_back(std::move(heard));
     return;
   }
-  ProcessReceivedCommands({fromPeer, std::move(sender), std::move(message), position},
-                          std::move(commands));
+  ProcessReceivedCommands(heard, std::move(commands));
 }
 
 HoldClaim CommandManager::ClaimOf(const HeardLessonMessage& message) const {

@@ -451,6 +451,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void StartRepeating(nbase::WeakCallbackFlag& flag, int thread, int64_t periodUs,
                       void (CommandManager::*tick)());
   void ProcessReceivedData(const HeardLessonMessage& message);
+  // A heard message decoded: the one-to-one lesson's heartbeat watch, the hold, or the
+  // dispatch (ProcessReceivedCommands).
+  void TakeReceivedCommands(HeardLessonMessage heard, LessonCommandList commands);
   void ProcessReceivedCommands(const HeardLessonMessage& message, LessonCommandList commands);
   // Leaves out what the gate refuses of another member's commands (one log line a
   // message); true when a rebuild must not take them as the record holds them: it refused
@@ -556,9 +559,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   size_t unechoedBytes_ = 0;
   bool unechoedOverflowLogged_ = false;
   void KeepUnechoedLocked(const std::string& frames);
-  // Forgets the kept message whose echo payload is; returns those kept before it that
-  // count as on their way no more from now on (their echo lost), oldest first.
-  std::vector<std::string> ForgetEchoed(const std::string& payload);
+  // Forgets the kept message whose echo payload is (with forget); returns those kept before
+  // it that count as on their way no more from now on (their echo lost), oldest first.
+  std::vector<std::string> ForgetEchoed(const std::string& payload, bool forget = true);
   // The commands of kept payloads, in order.
   LessonCommandList KeptCommands(const std::vector<std::string>& payloads);
   // The marks sent and not heard back yet, oldest first.

@@ -345,6 +345,59 @@ TEST_F(ClassroomDuelTest, LoadsAfterADuelShowTheirGameAsLiveThroughACut) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The games (65's first argument) the student heard, in order.
+std::string GamesHeard(const SocketStudent& peer) {
+  std::string games;
+  for (const std::string& text : peer.Heard()) {
+    std::string frames;
+    LessonCommandList commands;
+    if (!Base64Decode(nim::StringToJsonValue(text)["msg"].asString(), &frames) || !ParseFrameBytes(frames, &commands))
+      continue;
+    for (const LessonCommand& command : commands)
+      if (command.code == 65 && !command.args.empty()) games += std::to_string(command.args[0].intValue);
+  }
+  return games;
+}
+
+// His pause of the duel reaches the room, its echo to him lost; the echo of his next click
+// (the word for the seated student) comes back. The room has the duel paused: his window
+// shows it paused, its log holds the pause, the pause button offers the duel's going on, and
+// its click reaches the room as that. (The button read "pause" again at the word's echo, and
+// its click sent the duel's going on.)
+TEST_F(ClassroomDuelTest, APauseWhoseEchoWasLostStaysPausedWhenALaterEchoComes) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ClassroomLeftBasketFormEx* panel = window->goSeatPanel;
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, true, QStringLiteral("初始棋盘")));
+  ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+  const std::string started = GamesHeard(peer);
+  ASSERT_EQ(started.back(), '3');
+  Socket("noecho");
+  ASSERT_EQ(panel->pause_button()->objectName(), "btn_pausechess");
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(panel->pause_button()));
+  ASSERT_TRUE(AdvanceUntil([&] { return GamesHeard(peer) == started + "0"; }, nbase::TimeDelta::FromSeconds(10)))
+      << "the room took the pause";
+  Socket("echo");
+  const long words = Heard(peer, 63);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(panel->speak_button(false)));
+  // (the word's echo in: of his messages only the pause, passed by it, is kept)
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return Heard(peer, 63) > words && CommandManager::GetInstance()->UnechoedCount() == 1; },
+      nbase::TimeDelta::FromSeconds(10)));
+  CreateResult logged;
+  ChessCommandManager::GetInstance()->ReadCurrentBoardState(&logged);
+  EXPECT_EQ(logged.flag2, 1) << "the log holds the room's pause";
+  EXPECT_TRUE(window->pauseOverlay->isVisible());
+  EXPECT_EQ(panel->pause_button()->objectName().toStdString(), "btn_restartchess");
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(panel->pause_button()));
+  ASSERT_TRUE(AdvanceUntil([&] { return GamesHeard(peer).size() > started.size() + 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(GamesHeard(peer), started + "01") << "his click let the duel go on";
+  EXPECT_FALSE(window->pauseOverlay->isVisible());
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // A duel from its start to its end, each step with the teacher's clicks on the seat panel or
 // a move of the seated student: after a cut and the rebuild, his window shows the duel as it
 // did live (its mode, its game, the side to move, the game buttons and the covers), and the
