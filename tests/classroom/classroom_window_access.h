@@ -65,6 +65,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(heartbeat);
   KMV_WINDOW_MEMBER(importToast);
   KMV_WINDOW_MEMBER(laggingRecords);
+  KMV_WINDOW_MEMBER(lateSenderMoves);
   KMV_WINDOW_MEMBER(manualImportMask);
   KMV_WINDOW_MEMBER(pauseOverlay);
   KMV_WINDOW_MEMBER(recordDownloads);
