@@ -632,9 +632,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
     std::string payload;
     // The account a hand (62) names ("" a move): only his last hand of it waits.
     std::string hand;
-    // roomStatesResets when it was heard: where none came since, nothing the room took
-    // after his hand changed it.
-    uint64_t roomResets = 0;
+    // roomStarts when it was heard: where no lesson start came since, nothing the room
+    // took after his hand changed it.
+    uint64_t roomStarts = 0;
   };
   static constexpr size_t kMaxLateSenders = 4096;
   static constexpr size_t kMaxLateMovesPerSender = 512;
@@ -671,12 +671,14 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // the replay's seat records there where the room knows him, else by the seat it carries.
   bool TakesReplayedMoveOf(const CommandArgList& args, int seat, const std::string& sender);
   void NoteLateSenderMove(const HeardLessonMessage& heard);
-  // A hand of his the window heard shows as his entry comes, where no lesson start or rebuild
-  // since may have changed it: the sync his entry begins may not end before the room closes
-  // (his link down or gone silent), and its rebuild takes the hand at its place all the same.
+  // A hand of his the window heard shows as his entry comes, where no lesson start since
+  // freed it: the sync his entry begins may not end before the room closes (his link down or
+  // gone silent), and its rebuild takes the hand at its place all the same.
   void TakeLateHandNow(const LateSenderMove& hand, const std::string& taken);
-  // The times roomSeats was freed by a lesson start or given anew by a rebuild.
-  uint64_t roomStatesResets = 0;
+  // The lesson starts in the room's order as roomSeats has it: those of a rebuild's replay,
+  // then each of his own taken at its echo (replayedStarts counts the replay's).
+  uint64_t roomStarts = 0;
+  uint64_t replayedStarts = 0;
   void WatchForLateMembers();
   void JudgeLateSendersMoves();
   void SyncForLateSenders();

@@ -460,7 +460,7 @@ void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
     return;
   }
   if (lateSenderMoveBytes + heard.payload.size() > kMaxLateMoveBytes) return;
-  waiting.push_back({heard.position, heard.payload, hand, roomStatesResets});
+  waiting.push_back({heard.position, heard.payload, hand, roomStarts});
   lateSenderMoveBytes += heard.payload.size();
   WatchForLateMembers();
 }
@@ -525,7 +525,7 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
 }
 
 void ClassRoomWindow::TakeLateHandNow(const LateSenderMove& hand, const std::string& taken) {
-  if (hand.roomResets != roomStatesResets) return;
+  if (hand.roomStarts != roomStarts) return;
   LessonCommandList commands;
   std::string error;
   if (!ParseCommandFrames(taken, kTransportBase64, &commands, &error)) return;
@@ -1008,6 +1008,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   };
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();
+  replayedStarts = 0;
   replayedSeatAccounts.clear();
   seatsReplayed = true;
   // The boards stand as they are until the rebuild may end: one a loss interrupts (while

@@ -76,7 +76,7 @@ void ClassRoomWindow::WatchOwnCommands(const LessonCommandList& commands, bool t
     }
     // Never the replay's: his own command reaches the room only at its echo.
     ApplyMemberCommand(RoomRecordsNaming(account), command);
-    if (command.code == 7) ++roomStatesResets;
+    if (command.code == 7) ++roomStarts;
     everyone = everyone || account.empty();
     if (!account.empty()) named.insert(account);
   }
@@ -91,7 +91,7 @@ void ClassRoomWindow::TakeReplayedRoomSeats() {
     replayed.emplace(entry.first, fresh);
   }
   roomSeats.swap(replayed);
-  ++roomStatesResets;
+  roomStarts = replayedStarts;
 }
 
 void ClassRoomWindow::SlotTeaAllowForbidStuSpeak(std::string account, int allowed) {
@@ -108,7 +108,10 @@ void ClassRoomWindow::ApplyPendingMemberOperation(const std::string& account, in
   ApplyMemberOperationTo(&pendingSeatRecords, account, operation, nickName, portraitUrl);
 }
 
-void ClassRoomWindow::ResetPendingMemberStates() { FreeMemberStates(&pendingSeatRecords); }
+void ClassRoomWindow::ResetPendingMemberStates() {
+  ++replayedStarts;
+  FreeMemberStates(&pendingSeatRecords);
+}
 
 void ClassRoomWindow::FreeMemberStates(MemberRecords* records) { member_states::FreeAll(records); }
 

@@ -235,6 +235,7 @@ struct LateHandRow {
   bool raised;            // as the room's order leaves it once the entry comes
   bool beforeTheStart = false;  // the live hands come before the lesson's start, which frees them
   EntryComes entry = EntryComes::kLive;
+  bool aRebuildBefore = false;  // a cut and its rebuild after those hands, before the entry
 };
 void PrintTo(const LateHandRow& row, std::ostream* out) { *out << row.name; }
 
@@ -270,7 +271,7 @@ TEST_P(ClassroomLateHandTest, AHandSetBeforeHisEntryCameShowsOnceItComes) {
         << "from no one the room knows";
   }
   if (row.beforeTheStart) ASSERT_TRUE(StartTheLesson(&peer, window));
-  if (!row.gap.empty()) {
+  if (!row.gap.empty() || row.aRebuildBefore) {
     Cut();
     for (const int raised : row.gap) ASSERT_NO_FATAL_FAILURE(HandOf88(&peer, raised));
     BackAndRebuilt(&peer, window);
@@ -310,7 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LateHandRow{"RaisedBeforeTheLessonsStartHisEntryInACut", {1}, {}, false, true,
                                   EntryComes::kInACut},
                       LateHandRow{"RaisedLiveHisEntryIntoASilentLink", {1}, {}, true, false,
-                                  EntryComes::kIntoASilentLink}),
+                                  EntryComes::kIntoASilentLink},
+                      LateHandRow{"RaisedLiveARebuildHisEntryInACut", {1}, {}, true, false, EntryComes::kInACut,
+                                  true}),
     [](const ::testing::TestParamInfo<LateHandRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
