@@ -632,6 +632,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
     std::string payload;
     // The account a hand (62) names ("" a move): only his last hand of it waits.
     std::string hand;
+    // roomStarts when it was heard: where no lesson start came since, nothing the room
+    // took after his hand changed it.
+    uint64_t roomStarts = 0;
   };
   static constexpr size_t kMaxLateSenders = 4096;
   static constexpr size_t kMaxLateMovesPerSender = 512;
@@ -668,6 +671,14 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // the replay's seat records there where the room knows him, else by the seat it carries.
   bool TakesReplayedMoveOf(const CommandArgList& args, int seat, const std::string& sender);
   void NoteLateSenderMove(const HeardLessonMessage& heard);
+  // A hand of his the window heard shows as his entry comes, where no lesson start since
+  // freed it: the sync his entry begins may not end before the room closes (his link down or
+  // gone silent), and its rebuild takes the hand at its place all the same.
+  void TakeLateHandNow(const LateSenderMove& hand, const std::string& taken);
+  // The lesson starts in the room's order as roomSeats has it: those of a rebuild's replay,
+  // then each of his own taken at its echo (replayedStarts counts the replay's).
+  uint64_t roomStarts = 0;
+  uint64_t replayedStarts = 0;
   void WatchForLateMembers();
   void JudgeLateSendersMoves();
   void SyncForLateSenders();
@@ -717,12 +728,13 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // manual load or a sync, or sent into a cut) is judged by the seats before his click.
   // Invariant: roomSeats changes only through ApplyMemberCommand / ApplyMemberOperationTo at
   // a message's place in the room's order: a member's hand as it is taken (live, or let go
-  // from a hold), his own member commands (7, 63, 64, 66) at their echo (or where a held one
-  // of his takes its place, or, its echo lost, at the echo of one he sent after it), and a rebuild's replay of the record (its seat records, before
-  // his own commands the record lacks go out again; those land at their echoes). An account
-  // it holds no record of is one the room's order never named: the member list's states
-  // stand for it until his first click names it, which gives it the room's (a fresh record)
-  // before the click goes out.
+  // from a hold, or heard before his entry and taken as it comes: TakeLateHandNow), his own
+  // member commands (7, 63, 64, 66) at their echo (or where a held one of his takes its place,
+  // or, its echo lost, at the echo of one he sent after it), and a rebuild's replay of the
+  // record (its seat records, before his own commands the record lacks go out again; those
+  // land at their echoes). An account it holds no record of is one the room's order never
+  // named: the member list's states stand for it until his first click names it, which gives
+  // it the room's (a fresh record) before the click goes out.
   MemberRecords roomSeats;
   // While a sync or a live manual load holds what it hears: roomSeats with his own member
   // commands the hold took so far (their echoes, in the order heard) applied, the room's
@@ -754,6 +766,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // The room's records, an account the room's order has not named yet (one the chat room
   // listed) given a record of its own there, its states free.
   MemberRecords* RoomRecordsNaming(const std::string& account);
+  // A student's hand taken into the room's states, which the member list then shows.
+  void TakeHandIntoTheRoom(const std::string& account, int operation);
   // At a rebuild's end: the room's seats are the record's as replayed; an account the room
   // named before and the record does not is free in it.
   void TakeReplayedRoomSeats();

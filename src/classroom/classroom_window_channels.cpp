@@ -460,7 +460,7 @@ void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
     return;
   }
   if (lateSenderMoveBytes + heard.payload.size() > kMaxLateMoveBytes) return;
-  waiting.push_back({heard.position, heard.payload, hand});
+  waiting.push_back({heard.position, heard.payload, hand, roomStarts});
   lateSenderMoveBytes += heard.payload.size();
   WatchForLateMembers();
 }
@@ -519,12 +519,28 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
       if (taken == (before ? *before : move.payload)) continue;
       commands->NoteTakenAtRebuild(move.position, move.payload, taken);
       retaken = true;
+      if (!move.hand.empty()) TakeLateHandNow(move, taken);
     }
     CLOG_BANKE(L"JudgeLateSendersMoves: {0} moves and hands of member {1} judged as his")
         << static_cast<int64_t>(it->second.size()) << BoundedExcerpt(it->first, 24);
     it = lateSenderMoves.erase(it);
   }
   if (retaken) SyncForLateSenders();
+}
+
+void ClassRoomWindow::TakeLateHandNow(const LateSenderMove& hand, const std::string& taken) {
+  if (hand.roomStarts != roomStarts) return;
+  LessonCommandList commands;
+  std::string error;
+  if (!ParseCommandFrames(taken, kTransportBase64, &commands, &error)) return;
+  // As the command store reads a hand for the live path: a raised flag that is no number
+  // lowers it.
+  for (const LessonCommand& command : commands)
+    if (classroom_rules::IsStudentsOwnHand(command) && command.args.size() >= 2 &&
+        command.args[0].text == hand.hand)
+      TakeHandIntoTheRoom(hand.hand, command.args[1].type == 0 && command.args[1].intValue != 0
+                                         ? kRaiseHand
+                                         : kLowerHand);
 }
 
 void ClassRoomWindow::SyncForLateSenders() {
@@ -996,6 +1012,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   };
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();
+  replayedStarts = 0;
   replayedSeatAccounts.clear();
   seatsReplayed = true;
   // The boards stand as they are until the rebuild may end: one a loss interrupts (while

@@ -26,6 +26,10 @@ void ClassRoomWindow::SlotStuHandsUpSpeak(std::string account, int raised) {
     ApplyMemberOperationTo(&pendingSeatRecords, account, operation, std::string(), std::string());
     return;
   }
+  TakeHandIntoTheRoom(account, operation);
+}
+
+void ClassRoomWindow::TakeHandIntoTheRoom(const std::string& account, int operation) {
   // An account the room's order never named starts from the member list's states and is the
   // room's from here on, so that what the room takes after the hand (the lesson's start, a
   // seat) frees it as it frees any other.
@@ -72,6 +76,7 @@ void ClassRoomWindow::WatchOwnCommands(const LessonCommandList& commands, bool t
     }
     // Never the replay's: his own command reaches the room only at its echo.
     ApplyMemberCommand(RoomRecordsNaming(account), command);
+    if (command.code == 7) ++roomStarts;
     everyone = everyone || account.empty();
     if (!account.empty()) named.insert(account);
   }
@@ -86,6 +91,7 @@ void ClassRoomWindow::TakeReplayedRoomSeats() {
     replayed.emplace(entry.first, fresh);
   }
   roomSeats.swap(replayed);
+  roomStarts = replayedStarts;
 }
 
 void ClassRoomWindow::SlotTeaAllowForbidStuSpeak(std::string account, int allowed) {
@@ -102,7 +108,10 @@ void ClassRoomWindow::ApplyPendingMemberOperation(const std::string& account, in
   ApplyMemberOperationTo(&pendingSeatRecords, account, operation, nickName, portraitUrl);
 }
 
-void ClassRoomWindow::ResetPendingMemberStates() { FreeMemberStates(&pendingSeatRecords); }
+void ClassRoomWindow::ResetPendingMemberStates() {
+  ++replayedStarts;
+  FreeMemberStates(&pendingSeatRecords);
+}
 
 void ClassRoomWindow::FreeMemberStates(MemberRecords* records) { member_states::FreeAll(records); }
 

@@ -260,6 +260,12 @@ TEST_F(ClassroomLateMemberTest, MovesUnderManyMadeUpIdsLeaveTheLateStudentsStone
 
 // ---- a student's hand before his member entry came ----
 
+// Where the teacher's link is as the student's entry comes.
+enum class EntryComes {
+  kLive,            // in the lesson, the link up
+  kInACut,          // while the link is down: the room may close before it is back
+  kIntoASilentLink  // while it is silent, unnoticed: the sync the entry begins never ends
+};
 // What the student 88 sets of his hand before his entry reaches the teacher's window, in
 // order: heard live (refused: no member carries his id) or sent while the teacher is away
 // (the record holds it, the window never heard it); and how the room then has it.
@@ -269,6 +275,8 @@ struct LateHandRow {
   std::vector<int> gap;   // sent into a cut of the teacher's, after those
   bool raised;            // as the room's order leaves it once the entry comes
   bool beforeTheStart = false;  // the live hands come before the lesson's start, which frees them
+  EntryComes entry = EntryComes::kLive;
+  bool aRebuildBefore = false;  // a cut and its rebuild after those hands, before the entry
 };
 void PrintTo(const LateHandRow& row, std::ostream* out) { *out << row.name; }
 
@@ -284,8 +292,9 @@ class ClassroomLateHandTest : public ClassroomLateMemberTest,
 };
 
 // 88's entry comes after he set his hand: his window shows it as he set it once the entry
-// comes (a sync rebuilds the room's states with it), through the next cut too; a lesson's
-// start after his hand frees it, as it does any other. (His hand was never shown: refused
+// comes (a sync rebuilds the room's states with it; a hand it heard shows at once, where the
+// link is down or silent too), through the next cut too; a lesson's start after his hand
+// frees it, as it does any other. (His hand was never shown: refused
 // live from no one the room knew, and taken in a gap only for an account the member list
 // knew, when the rebuild that followed the gap came before his entry.)
 TEST_P(ClassroomLateHandTest, AHandSetBeforeHisEntryCameShowsOnceItComes) {
@@ -303,13 +312,26 @@ TEST_P(ClassroomLateHandTest, AHandSetBeforeHisEntryCameShowsOnceItComes) {
         << "from no one the room knows";
   }
   if (row.beforeTheStart) ASSERT_TRUE(StartTheLesson(&peer, window));
-  if (!row.gap.empty()) {
+  if (!row.gap.empty() || row.aRebuildBefore) {
     Cut();
     for (const int raised : row.gap) ASSERT_NO_FATAL_FAILURE(HandOf88(&peer, raised));
     BackAndRebuilt(&peer, window);
     EXPECT_EQ(TileState(window), -1) << "no tile before his entry";
   }
+  if (row.entry == EntryComes::kInACut) Cut();
+  if (row.entry == EntryComes::kIntoASilentLink) Socket("silent");
   ASSERT_NO_FATAL_FAILURE(InTheRoom(window, "stu88", 88, true));
+  if (row.entry != EntryComes::kLive) {
+    // No rebuild comes while the link is down or silent, and the room may close first: what
+    // his window heard of his hand shows as his entry comes.
+    ASSERT_TRUE(AdvanceUntil([&] { return FailureWindow::Of(window)->lateSenderMoves.empty(); },
+                             nbase::TimeDelta::FromSeconds(10)))
+        << "his hand judged as his";
+    EXPECT_TRUE(window->IsSyncing()) << "no rebuild yet";
+    ExpectHand(window, row.raised);
+    if (row.entry == EntryComes::kIntoASilentLink) Cut();
+    BackAndRebuilt(&peer, window);
+  }
   EXPECT_TRUE(AdvanceUntil(
       [&] {
         return !window->IsSyncing() && ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp == row.raised;
@@ -325,7 +347,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LateHandRow{"RaisedBeforeTheLessonsStart", {1}, {}, false, true},
                       LateHandRow{"RaisedInAGap", {}, {1}, true},
                       LateHandRow{"LoweredLiveRaisedInAGap", {0}, {1}, true},
-                      LateHandRow{"RaisedLiveLoweredInAGap", {1}, {0}, false}),
+                      LateHandRow{"RaisedLiveLoweredInAGap", {1}, {0}, false},
+                      LateHandRow{"RaisedLiveHisEntryInACut", {1}, {}, true, false, EntryComes::kInACut},
+                      LateHandRow{"RaisedBeforeTheLessonsStartHisEntryInACut", {1}, {}, false, true,
+                                  EntryComes::kInACut},
+                      LateHandRow{"RaisedLiveHisEntryIntoASilentLink", {1}, {}, true, false,
+                                  EntryComes::kIntoASilentLink},
+                      LateHandRow{"RaisedLiveARebuildHisEntryInACut", {1}, {}, true, false, EntryComes::kInACut,
+                                  true}),
     [](const ::testing::TestParamInfo<LateHandRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

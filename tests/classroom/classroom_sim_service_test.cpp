@@ -294,9 +294,10 @@ constexpr const char* kSuccessNoticeFault = "the sync's success notice shown und
 // shows now: a difference fails.
 constexpr bool kResentLoadWithoutItsWaitIsAKnownFault = false;
 constexpr const char* kResentLoadFault = "his window holds the room's messages for a load with no import wait or mask";
-// A hand a student raises before his member entry comes was never shown. Counted where the
-// switch is true (until the hold's fix is in), failed otherwise.
-constexpr bool kHandBeforeTheMemberEntryIsAKnownFault = true;
+// A hand a student raises before his member entry comes was never shown, not once his entry
+// came either. His member list shows it from his entry on now (before it, it has no row for
+// him): a difference fails.
+constexpr bool kHandBeforeTheMemberEntryIsAKnownFault = false;
 constexpr const char* kHandBeforeEntryFault = "a hand raised before its student's member entry not shown";
 // He gives the word to a student who has it (his hand raised again): the room takes the
 // withdrawal, then the grant; his member list, which kept its own copy of the word, applied
@@ -1019,6 +1020,13 @@ const uint64_t kLaterFailedSeeds[] = {
     30001848,  // I6 the top seat his clicks gave, shown empty on his panel after a rebuild
     30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
     30002458,  // I1 as the room closed, the board shown is not its log
+    // The late student's hand (13 of those 1,556 lessons; these seven looked into): six
+    // times the simulation judged it before his member entry had come (his window lists him
+    // only from his entry on; the truth knew him from his messages on) ...
+    30001499, 30001554, 30001611, 30001734, 30001776, 30001834,
+    // ... and once a fault of the window's: his entry came while the link was down, the hand
+    // heard before the cut waited for a sync that never came, the room closed first.
+    30001735,  // I6 as the room closed: stu105's hand lowered once his entry came, raised in the room
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -3313,8 +3321,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (listedRaised != hand.raised) {
         const bool offSeat = kClickedSeatsAreAKnownFault && seatClickedAt.count(account);
         const bool gapHand = kGapHandsAreAKnownFault && hand.setInGap;
-        if (account == "stu105" && kHandBeforeTheMemberEntryIsAKnownFault) {
-          if (knownFaultsMet.insert(kHandBeforeEntryFault).second) ++verdict.knownFaults[kHandBeforeEntryFault];
+        // Before his member entry reached the window it has no row to show his hand on: the
+        // hand waits for the entry, and from then on the list shows it as the room has it.
+        if (account == "stu105" && l == listed.end()) continue;
+        if (account == "stu105") {
+          knownOr(kHandBeforeTheMemberEntryIsAKnownFault, kHandBeforeEntryFault, "hand " + account,
+                  account + "'s hand " + (listedRaised ? "raised" : "lowered") +
+                      " on his member list once his entry came, " + (hand.raised ? "raised" : "lowered") +
+                      " in the room");
           continue;
         }
         knownOr(offSeat || gapHand, offSeat ? kSeatFault : kGapHandFault, "hand " + account,
