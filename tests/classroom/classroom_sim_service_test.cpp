@@ -1709,6 +1709,17 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::vector<int64_t> hisActAt;       // and when, on the lesson's clock
   // Whether his echo in flight at a cut was handed to him on the new connection.
   bool inFlightEchoHanded = false;
+  // A sync the window began on its own while its connection was up (an echo that never
+  // came, a late member's entry) has its bound from its start: read wherever the clock is
+  // about to move, since the window may begin one in any event handling (a click's, a rest
+  // wait's), and the clock stood still since the last reading.
+  bool syncingAtLastMove = false;
+  auto noteSyncStart = [&] {
+    QWidget* shown = FindClassRoomWindow();
+    const bool syncing = shown && Access::Of(shown)->IsSyncing();
+    if (syncing && !syncingAtLastMove) syncSinceMs = nowMs;
+    syncingAtLastMove = syncing;
+  };
   auto act = [&](const std::string& what) {
     verdict.trace.Add(lessonStep, what);
     if (what.compare(0, 3, "his") == 0 || what.compare(0, 3, "he ") == 0) {
@@ -2106,6 +2117,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const bool attempting = teacherOff && !silentWaiting;
     if (attempting)
       PostDelayedTask(kThreadWebSocket, [attemptOver] { *attemptOver = true; }, nbase::TimeDelta::FromMilliseconds(200));
+    noteSyncStart();
     Advance(200);
     nowMs += 200;
     ++tick;
@@ -3045,6 +3057,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         return true;
       answerLate(true);
       paced();
+      noteSyncStart();
       Advance(200);
       nowMs += 200;
     }
@@ -4083,6 +4096,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         // The board acts on his click once its interval is over; its message leaves with the
         // send pump's next tick and the room relays it: the cut comes once the room has it
         // (each message his window sent since waits for its echo there).
+        noteSyncStart();
         Advance(ClassOnlineGoBoardFormEx::kClickIntervalMs + 100);
         nowMs += ClassOnlineGoBoardFormEx::kClickIntervalMs + 100;
         standStill();
@@ -4133,6 +4147,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         act("his echoes lost before a cut");
         const size_t heardBefore = observer.Heard().size();
         for (int i = 0; i < 7; ++i) {
+          noteSyncStart();
           Advance(200);
           nowMs += 200;
           standStill();
@@ -4155,6 +4170,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (cut.kind == PlannedCut::kRightAfterClick && teacherHasTheBoard() && teacherNext < teacherPoints.size()) {
         // His stone goes out as the network goes: its echo, or the stone itself, lost.
         teacherStone();
+        noteSyncStart();
         Advance(190);
         nowMs += 190;
         cutCase("a cut right after his click");
@@ -4397,9 +4413,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     step();
     clicksLanded();
     shownStatesHold();
-    // A sync the window began on its own while its connection was up (an echo that never
-    // came) has its bound from its start.
-    if (!wasSyncing && window->IsSyncing()) syncSinceMs = nowMs;
     if (wasOff && !teacherOff && echoesHeldAt >= 0) {
       // Back on a new connection: what was in flight to him comes first, then its mark's echo.
       // His window sends its sync's mark as it takes the connection, and the mark reaches the
@@ -4450,6 +4463,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       act("his echoes lost as he comes back");
       const size_t from = observer.Heard().size();
       for (int i = 0; i < 20 && hisRelayedSince(from) < 2; ++i) {
+        noteSyncStart();
         Advance(200);
         nowMs += 200;
         standStill();
@@ -4572,6 +4586,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     } else {
       countSeenBack = 0;
     }
+    noteSyncStart();
     const int64_t syncFromMs = std::max(backAtMs, syncSinceMs);
     if (!teacherOff && backAtMs >= 0 && window->IsSyncing() &&
         nowMs - syncFromMs > syncBoundMs + heldExtraMs + (recordsHeld ? nowMs - heldSinceMs : 0)) {
