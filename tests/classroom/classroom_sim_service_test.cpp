@@ -4642,8 +4642,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // relayed before the cut, with his clicks since the check before it as his window takes
     // them (a click of his into the cut is his and no one else's): his stones on his board,
     // his seat clicks on his panel and member list. His boards are judged so where he clicked
-    // nothing since but stones and seats (a load, a clear or a new board into the cut is
-    // his board's alone), the duel where he clicked none since. What he did before the check
+    // nothing since but stones and seats (a load, a clear, a new board or a duel's start,
+    // whose new board his board shows at the click, into the cut is his board's alone), the
+    // duel where he clicked none since. What he did before the check
     // that check judged whole.
     // (his acts since the check that change his boards only by his own stones, or not at all)
     // His boards' logs are judged whatever he did: what he clicked into the cut reaches them
@@ -4663,7 +4664,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const std::vector<const char*> boardless = {"his echoes held", "his click seats ", "his click takes ",
                                                 "his click gives ", "his click on the bottom seat's speak",
                                                 "his click on the tool ", "his click on the bottom seat's",
-                                                "his click swaps", "his duel's"};
+                                                "his click swaps", "his duel's end", "his duel's pause",
+                                                "his duel's continue"};
     std::vector<const char*> stonesOnly = boardless;
     stonesOnly.push_back("his stone at ");
     judgeBoards = hisActsAtCheck >= 0;
