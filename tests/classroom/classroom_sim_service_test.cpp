@@ -1013,12 +1013,24 @@ const uint64_t kLaterFailedSeeds[] = {
     30001805,  // I3 the same
     30001959,  // I3 the same
     30002020,  // I3 his clicks of "a game 0" one fewer than the room has
-    // ... and five not yet explained.
+    // ... a sync begun to take a late student's hand once his entry came, timed from his
+    // last return since it began while his duel's dialog was waited for (the simulation's
+    // own fault: a sync's start is read now wherever the clock moves) ...
     30001077,  // I4 a duel lesson with no cut still syncing 35 s after his first connection came back
-    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
+    // ... a connection no mark placed, whose start a rebuild counted back from a member's
+    // hand in flight at the cut before and handed to it late: the start fell on the last
+    // message of the connection before (his duel's start and seats), which the next
+    // rebuild judged by its commands alone and left out ...
     30001848,  // I6 the top seat his clicks gave, shown empty on his panel after a rebuild
-    30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
+    // ... his duel's start clicked into the silent cut that closed the room: its new board
+    // shows at the click, which the truth took as leaving his board as it was (the
+    // simulation's own fault) ...
     30002458,  // I1 as the room closed, the board shown is not its log
+    // ... one that failed once in a fresh run and passed 7 runs of 7 since, 6 of them at once ...
+    30002472,
+    // ... and two not yet explained.
+    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
+    30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
