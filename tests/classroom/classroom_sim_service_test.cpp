@@ -1028,6 +1028,11 @@ const uint64_t kLaterFailedSeeds[] = {
     30002458,  // I1 as the room closed, the board shown is not its log
     // ... one that failed once in a fresh run and passed 7 runs of 7 since, 6 of them at once ...
     30002472,
+    // ... his window giving its first connection up (his sends lost until then) only in
+    // the wait for rest at the lesson's end, where the simulation never lifted the loss,
+    // so that every later connection lost his sends too and the window synced again and
+    // again (the simulation's own fault: the loss ends wherever the end is seen) ...
+    40000215,  // the room did not come to rest at the lesson's end (syncing, one message of his unechoed)
     // ... and two not yet explained.
     30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
     30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
@@ -3017,6 +3022,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
   };
 
+  // His first connection ended (his window gave it up): what he sends reaches the room
+  // again from the next one on, whether the lesson's steps or a wait for rest saw it end.
+  auto firstConnectionEnded = [&] {
+    entryAllLostLeft = false;
+    Socket("keepsend");
+    if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld keepsend\n", (long long)nowMs);
+    act("his messages reach the room again");
+    rebuildsBeforeItsEnd = verdict.rebuilds;
+    cutCase("an entry whose every mark was lost until a cut ended its connection");
+  };
   // The checks, once the room is quiet: every member's message relayed, the window out of
   // its sync, nothing of his own waiting, nothing held.
   // The room relays to each member's socket on its own: the observer may have heard the
@@ -3069,6 +3084,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         return true;
       answerLate(true);
       paced();
+      if (entryAllLostLeft && (window->sync.state() == ClassroomSync::State::kLost || !TeacherOnSocket()))
+        firstConnectionEnded();
       noteSyncStart();
       Advance(200);
       nowMs += 200;
@@ -4047,16 +4064,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (std::string(debug) == "2") std::cout << "[step] " << t << " " << nowMs << " his " << Describe(readShown().boards)
                                                 << (window->goSeatPanel ? " pause " + window->goSeatPanel->pause_button()->objectName().toStdString() + " allowed " + std::to_string(window->goSeatPanel->pause_allowed()) : std::string())
                                                 << std::endl;
-    // His first connection ended (his window gave it up): what he sends reaches the room
-    // again from the next one on.
-    if (entryAllLostLeft && teacherOff) {
-      entryAllLostLeft = false;
-      Socket("keepsend");
-      if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld keepsend\n", (long long)nowMs);
-      act("his messages reach the room again");
-      rebuildsBeforeItsEnd = verdict.rebuilds;
-      cutCase("an entry whose every mark was lost until a cut ended its connection");
-    }
+    if (entryAllLostLeft && teacherOff) firstConnectionEnded();
     if (std::getenv("KMV_SIM_TWICE"))
       verdict.states.push_back(std::to_string(t) + " " + std::to_string(nowMs) + " off " + std::to_string(teacherOff) +
                                " blk " + std::to_string(blocked) + " sil " + std::to_string(silentWaiting) +
