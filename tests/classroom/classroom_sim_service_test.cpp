@@ -1017,6 +1017,7 @@ const uint64_t kLaterFailedSeeds[] = {
     // last return since it began while his duel's dialog was waited for (the simulation's
     // own fault: a sync's start is read now wherever the clock moves) ...
     30001077,  // I4 a duel lesson with no cut still syncing 35 s after his first connection came back
+    40000852,  // I4 still syncing 35 s after the connection came back (two silent cuts, a student in late)
     // ... a connection no mark placed, whose start a rebuild counted back from a member's
     // hand in flight at the cut before and handed to it late: the start fell on the last
     // message of the connection before (his duel's start and seats), which the next
