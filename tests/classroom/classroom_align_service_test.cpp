@@ -285,6 +285,46 @@ TEST_F(ClassroomAlignTest, AStoneInFlightAtTheCutHandedLateLeavesTheGapsLastSton
 
 TEST_F(ClassroomAlignTest, AHandInFlightAtTheCutHandedLateLeavesTheHandLoweredInTheGap) { InFlightAtTheCut(true); }
 
+// The seated student raises his hand as the teacher's link dies, its relay to him on its
+// way: on the next connection a heartbeat of another member comes first (taken in nothing,
+// left out of the hold), then the late hand, and that connection dies too before any mark
+// of it comes back. The teacher's seat click, the last message of the first connection,
+// stands at the rebuild after the next return and after one more cut, and the hand shows
+// raised. (The second connection's start was counted back from the late hand, which lies
+// in the gap before its places: it fell on the seat click, and the rebuild after the next
+// judged the click by its commands alone, as a member's, and left the seat empty.)
+TEST_F(ClassroomAlignTest, AHandHandedLateToAConnectionNoMarkPlacedLeavesTheSeatClickBeforeTheCut) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  ASSERT_TRUE(stu89.WaitConnected());
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  Student89();
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("holdrelay"));
+  ASSERT_NO_FATAL_FAILURE(Says(&peer, {{62, {CommandArg::Text("stu88"), I(1)}}}));
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(BackWithHisEchoesHeld(window));
+  const int64_t heard = window->sync.HeardCount();
+  const size_t held = window->sync.HeldCount();
+  stu89.SendText(Lesson("89", lesson_traffic::Payload({{57, {I(1), I(777)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard; }, 20000))
+      << "89's heartbeat, heard first on the new connection";
+  ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("releaserelay"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000))
+      << "the hand on its way at the cut, handed late after the heartbeat";
+  ASSERT_FALSE(window->sync.Anchored());
+  Cut();
+  Socket("releaseecho");
+  BackAndRebuilt(&peer, window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88") << "his seat click before the cut";
+    EXPECT_TRUE(ChatRoomModule::GetInstance()->GetMember("stu88").isPlayer);
+    ExpectHand(window->Window(), true);
+  });
+}
+
 
 // The gap's last message is a seated student's stone; on the new connection the teacher's
 // marks reach the room but none of their echoes comes back, and another member sends a byte

@@ -1014,19 +1014,37 @@ const uint64_t kLaterFailedSeeds[] = {
     30001805,  // I3 the same
     30001959,  // I3 the same
     30002020,  // I3 his clicks of "a game 0" one fewer than the room has
-    // ... and five not yet explained.
+    // ... a sync begun to take a late student's hand once his entry came, timed from his
+    // last return since it began while his duel's dialog was waited for (the simulation's
+    // own fault: a sync's start is read now wherever the clock moves) ...
     30001077,  // I4 a duel lesson with no cut still syncing 35 s after his first connection came back
-    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
+    40000852,  // I4 still syncing 35 s after the connection came back (two silent cuts, a student in late)
+    // ... a connection no mark placed, whose start a rebuild counted back from a member's
+    // hand in flight at the cut before and handed to it late: the start fell on the last
+    // message of the connection before (his duel's start and seats), which the next
+    // rebuild judged by its commands alone and left out ...
     30001848,  // I6 the top seat his clicks gave, shown empty on his panel after a rebuild
-    30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
+    // ... his duel's start clicked into the silent cut that closed the room: its new board
+    // shows at the click, which the truth took as leaving his board as it was (the
+    // simulation's own fault) ...
     30002458,  // I1 as the room closed, the board shown is not its log
     // The late student's hand (13 of those 1,556 lessons; these seven looked into): six
     // times the simulation judged it before his member entry had come (his window lists him
     // only from his entry on; the truth knew him from his messages on) ...
     30001499, 30001554, 30001611, 30001734, 30001776, 30001834,
     // ... and once a fault of the window's: his entry came while the link was down, the hand
-    // heard before the cut waited for a sync that never came, the room closed first.
+    // heard before the cut waited for a sync that never came, the room closed first ...
     30001735,  // I6 as the room closed: stu105's hand lowered once his entry came, raised in the room
+    // ... one that failed once in a fresh run and passed 7 runs of 7 since, 6 of them at once ...
+    30002472,
+    // ... his window giving its first connection up (his sends lost until then) only in
+    // the wait for rest at the lesson's end, where the simulation never lifted the loss,
+    // so that every later connection lost his sends too and the window synced again and
+    // again (the simulation's own fault: the loss ends wherever the end is seen) ...
+    40000215,  // the room did not come to rest at the lesson's end (syncing, one message of his unechoed)
+    // ... and two not yet explained.
+    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
+    30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -1717,6 +1735,17 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::vector<int64_t> hisActAt;       // and when, on the lesson's clock
   // Whether his echo in flight at a cut was handed to him on the new connection.
   bool inFlightEchoHanded = false;
+  // A sync the window began on its own while its connection was up (an echo that never
+  // came, a late member's entry) has its bound from its start: read wherever the clock is
+  // about to move, since the window may begin one in any event handling (a click's, a rest
+  // wait's), and the clock stood still since the last reading.
+  bool syncingAtLastMove = false;
+  auto noteSyncStart = [&] {
+    QWidget* shown = FindClassRoomWindow();
+    const bool syncing = shown && Access::Of(shown)->IsSyncing();
+    if (syncing && !syncingAtLastMove) syncSinceMs = nowMs;
+    syncingAtLastMove = syncing;
+  };
   auto act = [&](const std::string& what) {
     verdict.trace.Add(lessonStep, what);
     if (what.compare(0, 3, "his") == 0 || what.compare(0, 3, "he ") == 0) {
@@ -2114,6 +2143,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const bool attempting = teacherOff && !silentWaiting;
     if (attempting)
       PostDelayedTask(kThreadWebSocket, [attemptOver] { *attemptOver = true; }, nbase::TimeDelta::FromMilliseconds(200));
+    noteSyncStart();
     Advance(200);
     nowMs += 200;
     ++tick;
@@ -3001,6 +3031,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
   };
 
+  // His first connection ended (his window gave it up): what he sends reaches the room
+  // again from the next one on, whether the lesson's steps or a wait for rest saw it end.
+  auto firstConnectionEnded = [&] {
+    entryAllLostLeft = false;
+    Socket("keepsend");
+    if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld keepsend\n", (long long)nowMs);
+    act("his messages reach the room again");
+    rebuildsBeforeItsEnd = verdict.rebuilds;
+    cutCase("an entry whose every mark was lost until a cut ended its connection");
+  };
   // The checks, once the room is quiet: every member's message relayed, the window out of
   // its sync, nothing of his own waiting, nothing held.
   // The room relays to each member's socket on its own: the observer may have heard the
@@ -3053,6 +3093,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         return true;
       answerLate(true);
       paced();
+      if (entryAllLostLeft && (window->sync.state() == ClassroomSync::State::kLost || !TeacherOnSocket()))
+        firstConnectionEnded();
+      noteSyncStart();
       Advance(200);
       nowMs += 200;
     }
@@ -4036,16 +4079,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (std::string(debug) == "2") std::cout << "[step] " << t << " " << nowMs << " his " << Describe(readShown().boards)
                                                 << (window->goSeatPanel ? " pause " + window->goSeatPanel->pause_button()->objectName().toStdString() + " allowed " + std::to_string(window->goSeatPanel->pause_allowed()) : std::string())
                                                 << std::endl;
-    // His first connection ended (his window gave it up): what he sends reaches the room
-    // again from the next one on.
-    if (entryAllLostLeft && teacherOff) {
-      entryAllLostLeft = false;
-      Socket("keepsend");
-      if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld keepsend\n", (long long)nowMs);
-      act("his messages reach the room again");
-      rebuildsBeforeItsEnd = verdict.rebuilds;
-      cutCase("an entry whose every mark was lost until a cut ended its connection");
-    }
+    if (entryAllLostLeft && teacherOff) firstConnectionEnded();
     if (std::getenv("KMV_SIM_TWICE"))
       verdict.states.push_back(std::to_string(t) + " " + std::to_string(nowMs) + " off " + std::to_string(teacherOff) +
                                " blk " + std::to_string(blocked) + " sil " + std::to_string(silentWaiting) +
@@ -4097,6 +4131,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         // The board acts on his click once its interval is over; its message leaves with the
         // send pump's next tick and the room relays it: the cut comes once the room has it
         // (each message his window sent since waits for its echo there).
+        noteSyncStart();
         Advance(ClassOnlineGoBoardFormEx::kClickIntervalMs + 100);
         nowMs += ClassOnlineGoBoardFormEx::kClickIntervalMs + 100;
         standStill();
@@ -4147,6 +4182,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         act("his echoes lost before a cut");
         const size_t heardBefore = observer.Heard().size();
         for (int i = 0; i < 7; ++i) {
+          noteSyncStart();
           Advance(200);
           nowMs += 200;
           standStill();
@@ -4169,6 +4205,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (cut.kind == PlannedCut::kRightAfterClick && teacherHasTheBoard() && teacherNext < teacherPoints.size()) {
         // His stone goes out as the network goes: its echo, or the stone itself, lost.
         teacherStone();
+        noteSyncStart();
         Advance(190);
         nowMs += 190;
         cutCase("a cut right after his click");
@@ -4411,9 +4448,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     step();
     clicksLanded();
     shownStatesHold();
-    // A sync the window began on its own while its connection was up (an echo that never
-    // came) has its bound from its start.
-    if (!wasSyncing && window->IsSyncing()) syncSinceMs = nowMs;
     if (wasOff && !teacherOff && echoesHeldAt >= 0) {
       // Back on a new connection: what was in flight to him comes first, then its mark's echo.
       // His window sends its sync's mark as it takes the connection, and the mark reaches the
@@ -4464,6 +4498,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       act("his echoes lost as he comes back");
       const size_t from = observer.Heard().size();
       for (int i = 0; i < 20 && hisRelayedSince(from) < 2; ++i) {
+        noteSyncStart();
         Advance(200);
         nowMs += 200;
         standStill();
@@ -4586,6 +4621,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     } else {
       countSeenBack = 0;
     }
+    noteSyncStart();
     const int64_t syncFromMs = std::max(backAtMs, syncSinceMs);
     if (!teacherOff && backAtMs >= 0 && window->IsSyncing() &&
         nowMs - syncFromMs > syncBoundMs + heldExtraMs + (recordsHeld ? nowMs - heldSinceMs : 0)) {
@@ -4641,8 +4677,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // relayed before the cut, with his clicks since the check before it as his window takes
     // them (a click of his into the cut is his and no one else's): his stones on his board,
     // his seat clicks on his panel and member list. His boards are judged so where he clicked
-    // nothing since but stones and seats (a load, a clear or a new board into the cut is
-    // his board's alone), the duel where he clicked none since. What he did before the check
+    // nothing since but stones and seats (a load, a clear, a new board or a duel's start,
+    // whose new board his board shows at the click, into the cut is his board's alone), the
+    // duel where he clicked none since. What he did before the check
     // that check judged whole.
     // (his acts since the check that change his boards only by his own stones, or not at all)
     // His boards' logs are judged whatever he did: what he clicked into the cut reaches them
@@ -4662,7 +4699,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const std::vector<const char*> boardless = {"his echoes held", "his click seats ", "his click takes ",
                                                 "his click gives ", "his click on the bottom seat's speak",
                                                 "his click on the tool ", "his click on the bottom seat's",
-                                                "his click swaps", "his duel's"};
+                                                "his click swaps", "his duel's end", "his duel's pause",
+                                                "his duel's continue"};
     std::vector<const char*> stonesOnly = boardless;
     stonesOnly.push_back("his stone at ");
     judgeBoards = hisActsAtCheck >= 0;

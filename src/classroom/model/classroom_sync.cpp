@@ -1430,6 +1430,8 @@ void ClassroomSync::JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf) {
   for (size_t p = 0; p + 1 < periods_.size(); ++p) {
     if (!r.anchors[p].empty() || periods_[p].start >= 0) continue;
     const int64_t from = periods_[p].firstHeard, to = periods_[p + 1].firstHeard;
+    // What of the connection this rebuild found, in record order.
+    std::vector<std::pair<int64_t, int64_t>> found;  // (place, heard)
     for (int64_t q = r.sinceCut; q < r.heldFrom; ++q) {
       const RecordPlace& place = places[static_cast<size_t>(q)];
       int64_t h = -1;
@@ -1437,10 +1439,25 @@ void ClassroomSync::JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf) {
       if (place.source == PlaceSource::kJudged && place.heard >= 0 &&
           static_cast<size_t>(place.heard) < plan.judgedHeard.size())
         h = plan.judgedHeard[static_cast<size_t>(place.heard)];
-      if (h < from || h >= to) continue;
-      // Counted back over what the connection was handed in order, its late echoes not.
+      if (h >= from && h < to) found.emplace_back(q, h);
+    }
+    // A message heard after one the record holds later was handed late (in flight as the
+    // link before died): its place lies in the gap, out of the connection's order, and the
+    // start counted back from it would take the place of the last one the connection
+    // before heard.
+    std::set<int64_t> outOfOrder;
+    int64_t lowestAfter = std::numeric_limits<int64_t>::max();
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+      if (it->second > lowestAfter) outOfOrder.insert(it->second);
+      lowestAfter = std::min(lowestAfter, it->second);
+    }
+    for (const auto& at : found) {
+      const int64_t q = at.first, h = at.second;
+      if (outOfOrder.count(h)) continue;
+      // Counted back over what the connection was handed in order, its late echoes and
+      // the messages handed late not.
       int64_t before = 0;
-      for (int64_t k = from; k < h; ++k) before += aside_.count(k) == 0;
+      for (int64_t k = from; k < h; ++k) before += aside_.count(k) == 0 && outOfOrder.count(k) == 0;
       periods_[p].start = std::max<int64_t>(q - before, 0);
       break;
     }
