@@ -212,9 +212,10 @@ inline bool Parse(const std::string& line, Lesson* lesson, std::string* error) {
 // The bound: at most `connections` connections of the teacher's window (its entry's among
 // them) and a cost of at most `cost`, where each connection after the first, each message,
 // each delivery fault, each mark whose echo does not come back, each second mark and each
-// connection that dies before its record came costs 1, and a flood 2. A lesson holding a
-// seat command, a message of the student at no seat or the late member entry costs at most
-// `seatsCost` (they multiply the lessons the most).
+// connection that dies before its record came costs 1, and a flood 2; so does the late
+// member entry (1), which comes once, after a message of his, while the window syncs or is
+// away. A lesson holding a seat command, a message of the student at no seat or the late
+// member entry costs at most `seatsCost` (they multiply the lessons the most).
 struct Bound {
   int connections = 3;
   int cost = 4;
