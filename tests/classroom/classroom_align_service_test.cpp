@@ -364,5 +364,51 @@ TEST_F(ClassroomAlignTest, ACopyAfterHisSecondLostMarkAtTheEntryLeavesTheLessons
   ACopyAfterHisLostMarks(true, kHisSecondMark);
 }
 
+// On the connection after a cut, before the sync's mark reaches the room (what his window
+// sends waits at the service), the room relays a flood of more messages than the hold keeps,
+// under made-up ids, then a stone of 89, who sits nowhere, then a member's envelope the
+// window reads as no lesson message while the service records it. Counted back from the
+// mark, the record holds a place more than was heard, so each message heard before that
+// one is found at a place of its own, as one handed late. 89's stone stays off the board,
+// at this rebuild and the next, and the seated student's stone of the gap is on it once.
+// (Past the first 4,096 of those places the window kept none: the stone held no place,
+// and its record copy, judged as the gap's by its commands alone, was taken as a stone
+// the seated student could have sent.)
+TEST_F(ClassroomAlignTest, AFloodAheadOfAnUnreadEnvelopeLeavesTheStoneOfAStudentSeatedNowhereOff) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  ASSERT_TRUE(stu89.WaitConnected());
+  Student89();
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
+  Socket("holdsend");
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const int64_t heard = window->sync.HeardCount();
+  const size_t relayed = stu89.Heard().size();
+  const int64_t flood = 4500;
+  for (int64_t i = 0; i < flood; ++i)
+    stu89.SendText(FillerUnder(std::to_string(9001 + i % 6), std::to_string(i)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stu89.Heard().size() >= relayed + flood; }, 60000));
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 8, 16));
+  ASSERT_NO_FATAL_FAILURE(SentUnread(&stu89));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard + flood; }, 20000))
+      << "the flood and the stone heard while the mark waits at the service";
+  ASSERT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+  Socket("releasesend");
+  Hello(&peer);
+  Rebuilt(window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(board->GoStoneColourAt(8, 16), -1) << "89's stone, heard from a student seated nowhere";
+    EXPECT_EQ(StonesLoggedAt(8, 16), 0);
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the gap's last stone";
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  });
+}
 
 }  // namespace

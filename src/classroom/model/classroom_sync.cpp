@@ -956,10 +956,7 @@ void ClassroomSync::Align(Rebuild* rebuild) {
     for (size_t i : aside) aside_.insert(indexes[i]);
     // Handed late: it holds none of the connection's places, and is its own place's at this
     // rebuild and every later one (PlaceLate).
-    for (const auto& at : late) {
-      aside_.insert(indexes[at.first]);
-      if (lateAt_.size() < kMaxLatePlaces) lateAt_.emplace(indexes[at.first], at.second);
-    }
+    for (const auto& at : late) SetAsideAsLate(indexes[at.first], at.second);
     // Never past where the window's first record showed it began (a first connection that
     // heard nothing goes on as the next one's period).
     if (p == 0)
@@ -1041,10 +1038,16 @@ void ClassroomSync::SetAsideWhatTheRecordHoldsElsewhere(Rebuild* rebuild, int64_
       return place.source == PlaceSource::kUnknown && place.heard < 0 && !r.hisUnheard.count(g);
     });
     if (q < 0) continue;
-    aside_.insert(h);
-    if (lateAt_.size() < kMaxLatePlaces) lateAt_.emplace(h, q);
+    SetAsideAsLate(h, q);
     nextLate = q + 1;
   }
+}
+
+// A heard index handed late holds none of its connection's places and is its record place's,
+// at this rebuild and every later one: the two notes go together.
+void ClassroomSync::SetAsideAsLate(int64_t heard, int64_t place) {
+  aside_.insert(heard);
+  lateAt_.emplace(heard, place);
 }
 
 // Each message handed late (in flight when its connection died, handed on the next one) at
@@ -1120,10 +1123,7 @@ void ClassroomSync::ClassPlaces(Rebuild* rebuild, bool fetched) {
       if (reading.start >= 0) {
         r.heldFrom = reading.start;
         for (size_t i : reading.copies) aside_.insert(indexes[i]);
-        for (const auto& at : reading.late) {
-          aside_.insert(indexes[at.first]);
-          if (lateAt_.size() < kMaxLatePlaces) lateAt_.emplace(indexes[at.first], at.second);
-        }
+        for (const auto& at : reading.late) SetAsideAsLate(indexes[at.first], at.second);
       }
     }
     if (fetched) periods_.back().start = r.heldFrom;
