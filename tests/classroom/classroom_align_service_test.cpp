@@ -70,6 +70,14 @@ class ClassroomAlignTest : public ClassroomCutTest {
     stu89->SendText(Lesson("89", payload));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stu89->Heard().size() > heard; }, 20000));
   }
+  // The lesson entered with 88 seated (EnterWithTheStudentSeated) and 89 in the room, seated
+  // nowhere, on the socket too; null where any of it failed.
+  FailureWindow* EnterWith89SeatedNowhere(SocketStudent* peer, SocketStudent* stu89) {
+    FailureWindow* window = EnterWithTheStudentSeated(peer);
+    if (!window || !stu89->WaitConnected()) return nullptr;
+    Student89();
+    return window;
+  }
   // The seated student's stone of the gap stands on the board once, at the rebuild just made
   // and again after one more cut and its rebuild (what the first rebuild placed, the next
   // takes from the record as it stands); `check` looks at whatever else must stand so.
@@ -376,11 +384,9 @@ TEST_F(ClassroomAlignTest, ACopyAfterHisSecondLostMarkAtTheEntryLeavesTheLessons
 // the seated student could have sent.)
 TEST_F(ClassroomAlignTest, AFloodAheadOfAnUnreadEnvelopeLeavesTheStoneOfAStudentSeatedNowhereOff) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = EnterWithTheStudentSeated(&peer);
-  ASSERT_NE(window, nullptr);
   SocketStudent stu89(Service().SocketHost(), Room(), "89");
-  ASSERT_TRUE(stu89.WaitConnected());
-  Student89();
+  FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
   Cut();
@@ -408,6 +414,43 @@ TEST_F(ClassroomAlignTest, AFloodAheadOfAnUnreadEnvelopeLeavesTheStoneOfAStudent
     EXPECT_EQ(StonesLoggedAt(8, 16), 0);
     EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the gap's last stone";
     EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  });
+}
+
+// The seated student plays two stones into a cut. The connection after it sends marks the
+// service loses (none reaches the room), and on it 89 sends a byte copy of the gap's first
+// stone; a second cut ends that connection before any record came. After the rebuild the
+// log holds the gap's two stones once each, in the room's order, at this rebuild and the
+// next. (Found by its bytes from the gap's start, the copy was taken for the genuine stone,
+// judged as 89's and refused there, and its own place later on, judged by its commands alone,
+// took the stone after the gap's last.)
+TEST_F(ClassroomAlignTest, ACopyOfAGapStoneOnAConnectionNoMarkOfWhichReachedTheRoomKeepsTheGapsOrder) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));
+  const std::string genuine = LastPayloadWith(peer, 51);
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 16, 16));  // the gap's last
+  Socket("losesend");
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const size_t held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(CopyOf(&stu89, genuine));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy, held";
+  ASSERT_TRUE(window->IsSyncing());
+  Cut();
+  Socket("keepsend");
+  BackAndRebuilt(&peer, window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+    EXPECT_EQ(StonesLoggedAt(16, 16), 1);
+    const std::vector<std::pair<int, int>> moves = MovesLogged();
+    const auto first = std::find(moves.begin(), moves.end(), std::make_pair(15, 15));
+    const auto last = std::find(moves.begin(), moves.end(), std::make_pair(16, 16));
+    EXPECT_TRUE(first < last) << "the gap's stones in the room's order";
   });
 }
 
