@@ -1015,10 +1015,15 @@ const uint64_t kLaterFailedSeeds[] = {
     30002020,  // I3 his clicks of "a game 0" one fewer than the room has
     // ... and five not yet explained.
     30001077,  // I4 a duel lesson with no cut still syncing 35 s after his first connection came back
-    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
+    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's (a copy on a connection no mark placed)
     30001848,  // I6 the top seat his clicks gave, shown empty on his panel after a rebuild
-    30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
+    30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild (past 4,096 late places)
     30002458,  // I1 as the room closed, the board shown is not its log
+    // Fresh seeds from 40000000 on the program of h-merge-102b: a gap stone lost before a
+    // load sent again (a member's copy of his mark relayed after the sync's mark, heard
+    // ahead of it and of a late stone, took the gap's last place), and one not yet explained.
+    40000120,  // I1 member 101's gap stone missing from the board before a resent load
+    41000311,  // I1 the board shown lacks gap stones and has other stones of member 102
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
