@@ -494,6 +494,7 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
   // The connection's first place: that of the earliest message placed in order (his places
   // before it, and the gap's, are not the connection's).
   int64_t firstPlaced = anchorPlace;
+  bool aheadOfALate = false;
   for (size_t i = n - ahead; i-- > 0;) {
     const HeardAt& h = heard[i];
     // His own messages and marks the window never heard back hold none of what it heard,
@@ -534,6 +535,16 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
         lateBelow = p;
         continue;
       }
+    }
+    // Relayed right after the anchor, whose echo came late behind it and behind one handed
+    // late heard after it (so not among the last heard that HeardAheadOfTheAnchor weighs):
+    // the place after the anchor, not the gap's last message's.
+    const int64_t afterAnchor = anchorPlace + 1;
+    if (ahead == 0 && !aheadOfALate && lateBelow < top && afterAnchor < size &&
+        record[static_cast<size_t>(afterAnchor)] == h.digest && !isHis(afterAnchor)) {
+      placed->push_back({i, afterAnchor});
+      aheadOfALate = true;
+      continue;
     }
     // Any other difference holds its place (an envelope read otherwise).
     placed->push_back({i, q});
