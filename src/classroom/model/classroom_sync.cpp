@@ -300,9 +300,7 @@ int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
 // `free` says are no other's, in the order heard). From the latest start around the mark, or
 // at the record's end, from which the rest reads in order (his places never heard back
 // passed over), to the end of what was heard or, past `fetched` (the first heard once the
-// record was asked for), to the record's end. start -1: none reads so. An earlier
-// connection (`before`: the places of the connections after it begin there) may begin at
-// any place from `from`: the gap after it lies between.
+// record was asked for), to the record's end. start -1: none reads so.
 constexpr int64_t kMaxReadingWork = int64_t(1) << 26;
 struct ConnectionReading {
   int64_t start = -1;
@@ -312,9 +310,8 @@ struct ConnectionReading {
 ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t from,
                                  const std::vector<classroom_alignment::HeardAt>& heard, size_t fetched,
                                  int64_t markPlace, const std::vector<int64_t>& his,
-                                 const std::function<bool(int64_t)>& free, int64_t before = -1) {
-  const int64_t size = before >= 0 ? std::min(before, static_cast<int64_t>(digests.size()))
-                                   : static_cast<int64_t>(digests.size());
+                                 const std::function<bool(int64_t)>& free) {
+  const int64_t size = static_cast<int64_t>(digests.size());
   from = std::min(std::max<int64_t>(from, 0), size);
   if (markPlace < from || markPlace >= size) markPlace = -1;
   int64_t markAt = -1;
@@ -322,7 +319,7 @@ ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t f
   const int64_t m = static_cast<int64_t>(placeOf.size());
   const int64_t n = static_cast<int64_t>(heard.size());
   const int64_t hi = markAt >= 0 ? markAt : m;
-  const int64_t lo = before >= 0 ? 0 : std::max<int64_t>(hi - n, 0);
+  const int64_t lo = std::max<int64_t>(hi - n, 0);
   // Bytes heard by place, for what was in flight.
   const PlacesByDigest region(digests, from, size);
   ConnectionReading whole, toTheEnd;
@@ -923,25 +920,16 @@ void ClassroomSync::Align(Rebuild* rebuild) {
         int64_t markPlace = -1;
         for (int64_t q : classroom_alignment::FirstPlaces(r.recorded, period.marksSent))
           if (q >= 0 && (markPlace < 0 || q < markPlace)) markPlace = q;
-        if (markPlace < 0) {
-          // None of them reached the room: where all it heard reads in order before the next
-          // connection's places, what was in flight at the cut before it at its own place and
-          // copies handed again passed over; else its held messages are found by their bytes
-          // alone (JudgeHeld). (By their bytes from the gap's start, a member's copy it heard
-          // of a message of that gap was taken for the genuine one there.)
-          start = ReadEarlierConnection(rebuild, period, end, nextPeriodFrom);
-          if (start < 0) continue;
-        } else {
-          std::vector<uint64_t> heardThere;
-          for (int64_t h = period.firstHeard; h < end; ++h) {
-            if (aside_.count(h)) continue;
-            uint64_t digest = 0;
-            bool isOwn = false;
-            heardThere.push_back(r.HeardDigest(h, &digest, &isOwn) ? digest : 0);
-          }
-          bool whole = false;
-          start = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace, r.hisPlaces, &whole);
+        if (markPlace < 0) continue;
+        std::vector<uint64_t> heardThere;
+        for (int64_t h = period.firstHeard; h < end; ++h) {
+          if (aside_.count(h)) continue;
+          uint64_t digest = 0;
+          bool isOwn = false;
+          heardThere.push_back(r.HeardDigest(h, &digest, &isOwn) ? digest : 0);
         }
+        bool whole = false;
+        start = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace, r.hisPlaces, &whole);
         if (start >= nextPeriodFrom) continue;
       }
       if (p == 0) r.trustedBefore = start;
@@ -1021,36 +1009,6 @@ void ClassroomSync::Align(Rebuild* rebuild) {
     SetAsideWhatTheRecordHoldsElsewhere(rebuild, found.front().first + 1, end, gapFrom,
                                         std::min(firstPlace, found.front().second), !current);
   }
-}
-
-// Where an earlier connection none of whose marks the record holds read in order (what it
-// heard, save what an earlier rebuild set aside), before `before`: its start, with what it
-// holds no place of (copies handed again, and what was handed late, at its own place) set
-// aside; -1 where none reads so.
-int64_t ClassroomSync::ReadEarlierConnection(Rebuild* rebuild, const Period& period, int64_t end,
-                                             int64_t before) {
-  Rebuild& r = *rebuild;
-  std::vector<int64_t> indexes;
-  std::vector<classroom_alignment::HeardAt> heardAt;
-  for (int64_t h = period.firstHeard; h < end; ++h) {
-    if (aside_.count(h)) continue;
-    classroom_alignment::HeardAt at;
-    at.known = r.HeardDigest(h, &at.digest, &at.own);
-    at.again = at.known && r.CopiedBefore(h, at.digest);
-    indexes.push_back(h);
-    heardAt.push_back(at);
-  }
-  const ConnectionReading reading = ReadConnection(
-      r.digests, r.lastAssigned + 1, heardAt, heardAt.size(), -1, r.hisPlaces,
-      [&](int64_t g) {
-        return r.places[static_cast<size_t>(g)].source == PlaceSource::kUnknown &&
-               r.places[static_cast<size_t>(g)].heard < 0;
-      },
-      before);
-  if (reading.start < 0 || reading.start >= before) return -1;
-  for (size_t i : reading.copies) aside_.insert(indexes[i]);
-  for (const auto& at : reading.late) SetAsideAsLate(indexes[at.first], at.second);
-  return reading.start;
 }
 
 // Messages a connection heard after its first mark that no place after it took, heard before

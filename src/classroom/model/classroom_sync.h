@@ -276,7 +276,6 @@ class ClassroomSync {
  private:
   // The steps of PlanRebuild, in order, on its working state.
   struct Rebuild;
-  struct Period;
   // his: the places of his own messages and marks the window never heard back;
   void FindHisUnheard(Rebuild* rebuild, const std::vector<std::string>& ownKept) const;
   // anchor: each period's marks where the record holds them (and where the record holds
@@ -288,8 +287,6 @@ class ClassroomSync {
   // holds elsewhere;
   void SetAsideWhatTheRecordHoldsElsewhere(Rebuild* rebuild, int64_t hFrom, int64_t hTo,
                                            int64_t gapFrom, int64_t firstPlace, bool ended);
-  // (within align) where an earlier connection none of whose marks the record holds began;
-  int64_t ReadEarlierConnection(Rebuild* rebuild, const Period& period, int64_t end, int64_t before);
   // place what was handed late at its own place;
   void PlaceLate(Rebuild* rebuild);
   // class the places: before the window, and held from the current connection's start;
