@@ -70,6 +70,14 @@ class ClassroomAlignTest : public ClassroomCutTest {
     stu89->SendText(Lesson("89", payload));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stu89->Heard().size() > heard; }, 20000));
   }
+  // The lesson entered with 88 seated (EnterWithTheStudentSeated) and 89 in the room, seated
+  // nowhere, on the socket too; null where any of it failed.
+  FailureWindow* EnterWith89SeatedNowhere(SocketStudent* peer, SocketStudent* stu89) {
+    FailureWindow* window = EnterWithTheStudentSeated(peer);
+    if (!window || !stu89->WaitConnected()) return nullptr;
+    Student89();
+    return window;
+  }
   // The seated student's stone of the gap stands on the board once, at the rebuild just made
   // and again after one more cut and its rebuild (what the first rebuild placed, the next
   // takes from the record as it stands); `check` looks at whatever else must stand so.
@@ -404,5 +412,93 @@ TEST_F(ClassroomAlignTest, ACopyAfterHisSecondLostMarkAtTheEntryLeavesTheLessons
   ACopyAfterHisLostMarks(true, kHisSecondMark);
 }
 
+// On the connection after a cut, before the sync's mark reaches the room (what his window
+// sends waits at the service), the room relays a flood of more messages than the hold keeps,
+// under made-up ids, then a stone of 89, who sits nowhere, then a member's envelope the
+// window reads as no lesson message while the service records it. Counted back from the
+// mark, the record holds a place more than was heard, so each message heard before that
+// one is found at a place of its own, as one handed late. 89's stone stays off the board,
+// at this rebuild and the next, and the seated student's stone of the gap is on it once.
+// (Past the first 4,096 of those places the window kept none: the stone held no place,
+// and its record copy, judged as the gap's by its commands alone, was taken as a stone
+// the seated student could have sent.)
+TEST_F(ClassroomAlignTest, AFloodAheadOfAnUnreadEnvelopeLeavesTheStoneOfAStudentSeatedNowhereOff) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
+  Socket("holdsend");
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const int64_t heard = window->sync.HeardCount();
+  const size_t relayed = stu89.Heard().size();
+  const int64_t flood = 4500;
+  for (int64_t i = 0; i < flood; ++i)
+    stu89.SendText(FillerUnder(std::to_string(9001 + i % 6), std::to_string(i)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stu89.Heard().size() >= relayed + flood; }, 60000));
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 8, 16));
+  ASSERT_NO_FATAL_FAILURE(SentUnread(&stu89));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard + flood; }, 20000))
+      << "the flood and the stone heard while the mark waits at the service";
+  ASSERT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+  Socket("releasesend");
+  Hello(&peer);
+  Rebuilt(window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(board->GoStoneColourAt(8, 16), -1) << "89's stone, heard from a student seated nowhere";
+    EXPECT_EQ(StonesLoggedAt(8, 16), 0);
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the gap's last stone";
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  });
+}
+
+// The seated student's stone is on its way to the teacher's window when his link dies; he
+// plays another into the cut. On the new connection the sync mark's echo is late: the room
+// hands the teacher 89's byte copy of a stone taken live, relayed right after the mark,
+// then the stone on its way at the cut. Each stone of the student is on the board once, the
+// gap's last one too, at this rebuild and the next. (The copy, found nowhere in the gap,
+// held the place of the gap's last stone, which the connection then began with: that stone
+// was taken as held, never heard, and lost.)
+TEST_F(ClassroomAlignTest, ACopyAheadOfTheLateMarkAndOfAStoneHandedLateLeavesTheGapsLastStone) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 16, 16));
+  const std::string takenLive = LastPayloadWith(peer, 51);
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(16, 16) == 0; }, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("holdrelay"));
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 10, 10));  // on its way at the cut
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
+  const long beats = Heard(peer, 57);
+  ASSERT_NO_FATAL_FAILURE(BackWithHisEchoesHeld(window));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)))
+      << "the sync's mark reached the room, its echo held";
+  size_t held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(CopyOf(&stu89, takenLive));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy, held";
+  held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("releaserelay"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000))
+      << "the stone on its way at the cut, handed late after the copy";
+  ASSERT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+  Socket("releaseecho");
+  Hello(&peer);
+  Rebuilt(window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    for (const auto& at : {std::make_pair(16, 16), std::make_pair(10, 10), std::make_pair(15, 15)}) {
+      EXPECT_EQ(board->GoStoneColourAt(at.first, at.second), 0) << at.first << "," << at.second;
+      EXPECT_EQ(StonesLoggedAt(at.first, at.second), 1) << at.first << "," << at.second;
+    }
+  });
+}
 
 }  // namespace

@@ -1042,9 +1042,17 @@ const uint64_t kLaterFailedSeeds[] = {
     // so that every later connection lost his sends too and the window synced again and
     // again (the simulation's own fault: the loss ends wherever the end is seen) ...
     40000215,  // the room did not come to rest at the lesson's end (syncing, one message of his unechoed)
-    // ... and two not yet explained.
-    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
+    // ... a flood ahead of an envelope the window reads as none, past the 4,096 late places
+    // the alignment kept: a stone of a student seated nowhere taken ...
     30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
+    // ... a member's copy of a gap stone on a connection no mark of which reached the room,
+    // matched by its bytes to the genuine stone (explained, not yet mended) ...
+    30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
+    // Fresh seeds from 40000000 on the program of h-merge-102b: a gap stone lost before a
+    // load sent again (a member's copy of his mark relayed after the sync's mark, heard
+    // ahead of it and of a late stone, took the gap's last place), and one not yet explained.
+    40000120,  // I1 member 101's gap stone missing from the board before a resent load
+    41000311,  // I1 the board shown lacks gap stones and has other stones of member 102
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself

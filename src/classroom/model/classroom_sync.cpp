@@ -491,6 +491,7 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
   // The connection's first place: that of the earliest message placed in order (his places
   // before it, and the gap's, are not the connection's).
   int64_t firstPlaced = anchorPlace;
+  bool aheadOfALate = false;
   for (size_t i = n - ahead; i-- > 0;) {
     const HeardAt& h = heard[i];
     // His own messages and marks the window never heard back hold none of what it heard,
@@ -531,6 +532,16 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
         lateBelow = p;
         continue;
       }
+    }
+    // Relayed right after the anchor, whose echo came late behind it and behind one handed
+    // late heard after it (so not among the last heard that HeardAheadOfTheAnchor weighs):
+    // the place after the anchor, not the gap's last message's.
+    const int64_t afterAnchor = anchorPlace + 1;
+    if (ahead == 0 && !aheadOfALate && lateBelow < top && afterAnchor < size &&
+        record[static_cast<size_t>(afterAnchor)] == h.digest && !isHis(afterAnchor)) {
+      placed->push_back({i, afterAnchor});
+      aheadOfALate = true;
+      continue;
     }
     // Any other difference holds its place (an envelope read otherwise).
     placed->push_back({i, q});
@@ -956,10 +967,7 @@ void ClassroomSync::Align(Rebuild* rebuild) {
     for (size_t i : aside) aside_.insert(indexes[i]);
     // Handed late: it holds none of the connection's places, and is its own place's at this
     // rebuild and every later one (PlaceLate).
-    for (const auto& at : late) {
-      aside_.insert(indexes[at.first]);
-      if (lateAt_.size() < kMaxLatePlaces) lateAt_.emplace(indexes[at.first], at.second);
-    }
+    for (const auto& at : late) SetAsideAsLate(indexes[at.first], at.second);
     // Never past where the window's first record showed it began (a first connection that
     // heard nothing goes on as the next one's period).
     if (p == 0)
@@ -1041,10 +1049,16 @@ void ClassroomSync::SetAsideWhatTheRecordHoldsElsewhere(Rebuild* rebuild, int64_
       return place.source == PlaceSource::kUnknown && place.heard < 0 && !r.hisUnheard.count(g);
     });
     if (q < 0) continue;
-    aside_.insert(h);
-    if (lateAt_.size() < kMaxLatePlaces) lateAt_.emplace(h, q);
+    SetAsideAsLate(h, q);
     nextLate = q + 1;
   }
+}
+
+// A heard index handed late holds none of its connection's places and is its record place's,
+// at this rebuild and every later one: the two notes go together.
+void ClassroomSync::SetAsideAsLate(int64_t heard, int64_t place) {
+  aside_.insert(heard);
+  lateAt_.emplace(heard, place);
 }
 
 // Each message handed late (in flight when its connection died, handed on the next one) at
@@ -1120,10 +1134,7 @@ void ClassroomSync::ClassPlaces(Rebuild* rebuild, bool fetched) {
       if (reading.start >= 0) {
         r.heldFrom = reading.start;
         for (size_t i : reading.copies) aside_.insert(indexes[i]);
-        for (const auto& at : reading.late) {
-          aside_.insert(indexes[at.first]);
-          if (lateAt_.size() < kMaxLatePlaces) lateAt_.emplace(indexes[at.first], at.second);
-        }
+        for (const auto& at : reading.late) SetAsideAsLate(indexes[at.first], at.second);
       }
     }
     if (fetched) periods_.back().start = r.heldFrom;

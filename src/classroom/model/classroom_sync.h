@@ -270,10 +270,8 @@ class ClassroomSync {
   static constexpr size_t kMaxHeldMessages = CommandManager::kMaxHeldMessages;
   // The students whose last hand a sync keeps past the shares, at the most.
   static constexpr size_t kMaxKeptHands = 256;
-  // What one connection keeps of the marks it sent, and the late messages a lesson keeps
-  // the places of, at the most.
+  // What one connection keeps of the marks it sent, at the most.
   static constexpr size_t kMaxMarksSent = 64;
-  static constexpr size_t kMaxLatePlaces = 4096;
 
  private:
   // The steps of PlanRebuild, in order, on its working state.
@@ -358,6 +356,10 @@ class ClassroomSync {
   static uint64_t SenderDigest(const HeardLessonMessage& message);
   std::vector<uint64_t> senders_;
   // What a connection was handed late (in flight when the one before it died), by heard
-  // index: the record place it is (PlaceLate).
+  // index: the record place it is (PlaceLate). One place per index aside_ holds for it, so
+  // it grows no faster than what was heard: an index kept aside with its place forgotten
+  // would leave that place to be judged as the gap's, by its commands alone, and a flood
+  // heard ahead of a member's message would have his refused stone taken so.
   std::unordered_map<int64_t, int64_t> lateAt_;
+  void SetAsideAsLate(int64_t heard, int64_t place);
 };
