@@ -1034,6 +1034,13 @@ const uint64_t kLaterFailedSeeds[] = {
     // so that every later connection lost his sends too and the window synced again and
     // again (the simulation's own fault: the loss ends wherever the end is seen) ...
     40000215,  // the room did not come to rest at the lesson's end (syncing, one message of his unechoed)
+    // ... his stone clicked as a late student's sync began on a connection that stood: the
+    // pump handed it over after the sync's mark, the record (taken before it reached the
+    // service) lacked it, and the rebuild sent it again, so the room had it twice ...
+    40001268,  // I3 his click 2 times in the room and 1 time on his boards after a rebuild
+    // ... two fresh ones that failed on the program before the fixes above and pass since ...
+    40001590,  // I6 the top seat his clicks gave, his panel showing otherwise (4 cuts, a duel, floods)
+    40001655,  // I3 one of his own messages never came back from the room (his sends lost at first)
     // ... and two not yet explained.
     30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
     30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
