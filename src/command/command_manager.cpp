@@ -261,11 +261,13 @@ int CommandManager::UnechoedCopies(const std::string& payload) {
 size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut,
                                         LessonCommandList* resentCommands) {
   std::deque<Unechoed> kept;
+  uint64_t current = 0;
   {
     std::lock_guard<std::mutex> pending(pendingLock);
     kept.swap(unechoed_);
     unechoedBytes_ = 0;
     ++unechoedChanges_;
+    current = sendConnection_;
   }
   if (kept.empty()) return 0;
   // Matched in order, each recorded message once: a message sent again with the same bytes
@@ -286,8 +288,32 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
     }
     i = end;
   }
+  // What the connection this sync began on carried and the record lacks had not reached the
+  // service when the record was taken: that connection still stands, so it is on its way
+  // (or its echo lost), not lost, and sent again it would be in the room twice. It waits
+  // for its echo as before; should the connection die or its echo never come, the next
+  // sync weighs it against its own record. One that passed is the room's already: a later
+  // one's echo came on the same connection.
+  std::vector<bool> onItsWay(kept.size(), false);
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (!reached[i] && kept[i].connection == current) {
+      onItsWay[i] = !kept[i].passed;
+      reached[i] = kept[i].passed;
+    }
   {
     std::lock_guard<std::mutex> pending(pendingLock);
+    std::deque<Unechoed> sentSince;
+    sentSince.swap(unechoed_);
+    unechoedBytes_ = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (!onItsWay[i]) continue;
+      unechoedBytes_ += kept[i].payload.size();
+      unechoed_.push_back(kept[i]);
+    }
+    for (Unechoed& later : sentSince) {
+      unechoedBytes_ += later.payload.size();
+      unechoed_.push_back(std::move(later));
+    }
     for (size_t i = 0; i < kept.size(); ++i) {
       // One that passed is the room's already (taken at a later echo).
       if (!reached[i] || kept[i].passed) continue;
@@ -304,7 +330,7 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
   std::string frames;
   size_t resent = 0;
   for (size_t i = 0; i < kept.size(); ++i) {
-    if (reached[i]) continue;
+    if (reached[i] || onItsWay[i]) continue;
     std::string bytes;
     if (transportForm == kTransportRaw) {
       bytes = kept[i].payload;

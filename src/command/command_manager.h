@@ -128,8 +128,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // kept messages handed to one connection is their longest front found in that order (a
   // later connection's come after it, past what an earlier one lost); the rest are sent again
   // (without the board log's own queue, so their echo rebuilds the board as a peer's
-  // would), and the rest forgotten. Returns how many were sent again. Those the record
-  // has still count as on their way until the rebuild ends (RebuildTookTheRecord): the
+  // would), and the rest forgotten; those of the current connection (ForgetSentMarks) the
+  // record lacks are on their way and stay kept for their echo. Returns how many were sent
+  // again. Those the record has still count as on their way until the rebuild ends (RebuildTookTheRecord): the
   // room's state in the window takes them only then, from the replay or from their echoes
   // the sync held, and meanwhile his next click works on the room as it will stand.
   // The commands sent again go to *resentCommands, in the order sent, when it is given.

@@ -16,6 +16,7 @@ class ClassroomLateMemberTest : public ClassroomCutTest {
   void TearDown() override {
     ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, false);
     RecordsAction("releaserecords");
+    Socket("releasesend");
     ClassroomCutTest::TearDown();
     // The next test's room lists no one this one let in.
     for (const auto& member : inRoom_)
@@ -73,6 +74,13 @@ class ClassroomLateMemberTest : public ClassroomCutTest {
     ASSERT_TRUE(AdvanceUntil([&] { return Board(window)->GoStoneColourAt(x, y) == colour; },
                              nbase::TimeDelta::FromSeconds(10)));
   }
+  // `account`'s entry reaches the chat room now; the window hears of it from its event loop.
+  void Enters(ClassRoomWindow* window, const std::string& account, int userId) {
+    const int64_t room = window->Info().roomId;
+    ASSERT_NE(room, 0);
+    inRoom_.push_back({room, account});
+    ASSERT_TRUE(ROOM_CONTROL(nim_chatroom_sim_member_enters)(room, MemberJson(account, userId).c_str()));
+  }
   static std::vector<std::pair<int, int>> Points(std::initializer_list<std::pair<int, int>> list) {
     return std::vector<std::pair<int, int>>(list);
   }
@@ -120,6 +128,61 @@ TEST_F(ClassroomLateMemberTest, ASeatedStudentWhoseEntryComesAfterHisStoneHasItW
   EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}, {5, 5}, {16, 16}})) << "at the next rebuild";
   EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
   EXPECT_EQ(board->GoStoneColourAt(4, 4), -1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// 88 raises his hand while the teacher's link is down, before his entry came: the rebuild
+// leaves the hand to his entry. The teacher clicks a stone; before his window hands it to
+// the socket, 88's entry comes and the window syncs again on the connection that stands,
+// its mark going out first. The service holds his sends meanwhile, so the record the sync
+// takes has neither. His stone is on its way, not lost: the room has it once when the
+// service lets his sends go, and his board and log once. (Sent again at the rebuild, it
+// was in the room twice.)
+TEST_F(ClassroomLateMemberTest, HisStoneHandedOverAsALateEntrysSyncBeginsIsInTheRoomOnce) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* access = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(access, nullptr);
+  ClassRoomWindow* window = access->Window();
+  (void)QTest::qWaitFor(
+      [] { return child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+      2000);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(access->toolBar->tool_group()->button(2)));
+  Cut();
+  {
+    const size_t heard = peer.Heard().size();
+    peer.SendText(Lesson("88", lesson_traffic::Payload({{62, {CommandArg::Text("stu88"), I(1)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() > heard; }, 20000));
+  }
+  BackAndRebuilt(&peer, window);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(20)));
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  const long stones = Heard(peer, 46);
+  const int syncs = access->syncsAgain;
+  Socket("holdsend");
+  // (the board's drawing layer lies over it and passes the stone tool's click on)
+  const QPoint at = board->mapTo(window, board->GridCentre(15, 3));
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  // The stone is queued a moment after the click, and handed over at the pump's next turn.
+  CommandManager* commands = CommandManager::GetInstance();
+  for (int ms = 0; ms < 1000 && commands->GetPendingSend().empty() && commands->UnechoedCount() == 0; ++ms)
+    Advance(nbase::TimeDelta::FromMilliseconds(1));
+  ASSERT_FALSE(commands->GetPendingSend().empty()) << "not handed over yet";
+  ASSERT_NO_FATAL_FAILURE(Enters(window, "stu88", 88));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return access->syncsAgain > syncs; }, 20000));
+  ASSERT_FALSE(commands->GetPendingSend().empty()) << "the mark went first";
+  // The mark's echo waits at the service: the record is asked for once its wait is over.
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds + 20)));
+  Socket("releasesend");
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed() && Heard(peer, 46) > stones; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kEchoWaitSeconds));
+  EXPECT_EQ(Heard(peer, 46), stones + 1) << "his stone in the room";
+  EXPECT_EQ(StonesLoggedAt(15, 3), 1);
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0);
+  ExpectHand(window, true);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -1042,6 +1042,15 @@ const uint64_t kLaterFailedSeeds[] = {
     // so that every later connection lost his sends too and the window synced again and
     // again (the simulation's own fault: the loss ends wherever the end is seen) ...
     40000215,  // the room did not come to rest at the lesson's end (syncing, one message of his unechoed)
+    // ... his stone clicked as a late student's sync began on a connection that stood: the
+    // pump handed it over after the sync's mark, the record (taken before it reached the
+    // service) lacked it, and the rebuild sent it again, so the room had it twice ...
+    40001268,  // I3 his click 2 times in the room and 1 time on his boards after a rebuild
+    // ... a fresh one of the connection no mark placed (above: fails without that fix) ...
+    40001590,  // I6 the top seat his clicks gave, his panel showing otherwise (4 cuts, a duel, floods)
+    // ... a fresh one of his sends lost until the first connection ended, the loss never
+    // lifted in the wait for rest (above: fails without that simulation fix) ...
+    40001655,  // I3 one of his own messages never came back from the room (his sends lost at first)
     // ... a flood ahead of an envelope the window reads as none, past the 4,096 late places
     // the alignment kept: a stone of a student seated nowhere taken ...
     30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
@@ -1053,6 +1062,18 @@ const uint64_t kLaterFailedSeeds[] = {
     // ahead of it and of a late stone, took the gap's last place), and one not yet explained.
     40000120,  // I1 member 101's gap stone missing from the board before a resent load
     41000311,  // I1 the board shown lacks gap stones and has other stones of member 102
+    // Fresh seeds that failed on earlier builds of this program and were not yet looked
+    // into (each stays a row until it is explained) ...
+    40001267,  // I1 after rebuild 3: a duel with floods, his later marks' echoes lost
+    40001292,  // I1 and I6: a gap stone of member 102 missing, the side to move unlike the room's
+    40001329,  // I1 after three silent cuts and a manual loaded into one
+    40001530,  // I1 an extra stone of member 103 ahead of member 101's on a history board
+    40001659,  // I1 an extra stone of member 102 last on the board shown (a silent load)
+    40001868,  // I6 and I1 a hand shown lowered, raised in the room; gap stones missing
+    50000816,  // I6 the word of two students on his member list as the room closed
+    50001023,  // no cut, his sends lost until the first connection ended: the sync never ends
+    50001065,  // I1 stones sent into gaps on the board shown
+    50001189,  // I6 seats after a manual loaded into a silent link for 57 s
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself

@@ -268,10 +268,12 @@ TEST_F(CommandManagerTest, SentMessagesTheRecordLacksAreSentAgainAfterARebuild) 
   EXPECT_EQ(Manager()->UnechoedCount(), 2u);
 
   // The stone reached the service before the cut; the clear after it did not.
+  Manager()->ForgetSentMarks();  // the connection came up again
   Manager()->SendCommand(16, {});
   EXPECT_EQ(Manager()->ResendUnrecorded({"kmv_1", B64(Frame(46, kMove)), "kmv_0"}), 1u);
   Step(180);
   EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(18) + Frame(16))});
+  Manager()->ForgetSentMarks();
   EXPECT_EQ(Manager()->ResendUnrecorded({}), 1u) << "what is sent again waits for its echo too";
   Step(180);
   EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(18) + Frame(16))});
@@ -282,6 +284,7 @@ TEST_F(CommandManagerTest, SentMessagesTheRecordLacksAreSentAgainAfterARebuild) 
   sendStart();
   Step(180);
   Sends();
+  Manager()->ForgetSentMarks();
   EXPECT_EQ(Manager()->ResendUnrecorded({"kmv_1"}), 1u);
   Step(180);
   EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(start)});
@@ -300,6 +303,7 @@ TEST_F(CommandManagerTest, MessagesSentBeforeAnEchoedOneAreNoLongerInFlight) {
   Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));  // the stone came back, the seat did not
   EXPECT_EQ(CodesInFlight(), std::vector<int>{63}) << "the seat is not on its way after the stone";
   EXPECT_EQ(Manager()->UnechoedCount(), 2u) << "the seat is kept for the rebuild";
+  Manager()->ForgetSentMarks();  // a cut
   EXPECT_EQ(Manager()->ResendUnrecorded({}), 2u);
   Step(180);
   EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(64, kSeat) + Frame(63, kWord))});
@@ -315,12 +319,14 @@ TEST_F(CommandManagerTest, MessagesTheRecordHasStayInFlightUntilTheRebuildEnds) 
   Manager()->StartSend();
   SendEach({{64, kSeat}, {46, kMove}, {63, kWord}});
   ASSERT_EQ(Sends().size(), 3u);
+  Manager()->ForgetSentMarks();  // a cut
   EXPECT_EQ(Manager()->ResendUnrecorded({B64(Frame(64, kSeat)), B64(Frame(46, kMove))}), 1u);
   EXPECT_EQ(CodesInFlight(), (std::vector<int>{64, 46, 63})) << "the recorded two, then the word sent again";
   EXPECT_EQ(Manager()->UnechoedCount(), 0u) << "the recorded ones wait for no echo";
   Step(180);
   EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(63, kWord))});
   EXPECT_EQ(CodesInFlight(), (std::vector<int>{64, 46, 63}));
+  Manager()->ForgetSentMarks();
   EXPECT_EQ(Manager()->ResendUnrecorded({}), 1u) << "a second rebuild weighs only the word";
   Step(180);
   EXPECT_EQ(CodesInFlight(), (std::vector<int>{64, 46, 63}));
@@ -333,6 +339,7 @@ TEST_F(CommandManagerTest, MessagesTheRecordHasStayInFlightUntilTheRebuildEnds) 
   Manager()->ParseReceivedData(0, B64(Frame(63, kWord)));
   Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));
   EXPECT_EQ(CodesInFlight(), std::vector<int>{}) << "the seat passed";
+  Manager()->ForgetSentMarks();
   EXPECT_EQ(Manager()->ResendUnrecorded({B64(Frame(64, kSeat))}), 0u);
   EXPECT_EQ(CodesInFlight(), std::vector<int>{}) << "the room has the seat already";
 }
@@ -369,6 +376,7 @@ TEST_F(CommandManagerTest, TheResendFindsTheCutsMessagesInTheServicesOrder) {
     }
     Sends();
     ASSERT_EQ(Manager()->UnechoedCount(), c.sent.size());
+    Manager()->ForgetSentMarks();  // the connection came up again
     EXPECT_EQ(Manager()->ResendUnrecorded(c.recordedSinceCut), c.resent);
   }
 }
@@ -407,6 +415,7 @@ TEST_F(CommandManagerTest, TheResendWeighsEachConnectionsMessagesApart) {
     Step(180);
     Sends();
     ASSERT_EQ(Manager()->UnechoedCount(), 3u);
+    Manager()->ForgetSentMarks();  // and died too
     EXPECT_EQ(Manager()->ResendUnrecorded(k.recordedSinceCut), k.resent.size());
     std::string frames;
     for (const std::string& payload : k.resent) frames += payload == a ? Frame(46, kMove)
@@ -416,6 +425,33 @@ TEST_F(CommandManagerTest, TheResendWeighsEachConnectionsMessagesApart) {
     Step(180);
     EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(frames)});
   }
+}
+
+// A sync begun on a connection that stands (a late member's entry) takes a record the
+// messages sent on it since may not have reached yet: they are on their way, or the room
+// has them with their echo lost, and are not sent again (the room would have them twice).
+// They wait for their echo; one a later echo passed is the room's. Should the connection
+// die, the next one's rebuild weighs them against its record.
+TEST_F(CommandManagerTest, WhatTheStandingConnectionCarriedIsNotSentAgain) {
+  Channel();
+  Manager()->StartSend();
+  Manager()->SendCommand(46, kMove);
+  Step(180);
+  Sends();
+  Manager()->ForgetSentMarks();  // the sync begins; the stone's connection died
+  SendEach({{64, kSeat}, {63, kWord}, {18, {}}});
+  ASSERT_EQ(Sends().size(), 3u);
+  Manager()->ParseReceivedData(0, B64(Frame(63, kWord)));  // the word's echo; the seat's lost
+  EXPECT_EQ(Manager()->ResendUnrecorded({}), 1u) << "only the stone, of the connection that died";
+  Step(180);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(46, kMove))});
+  Manager()->RebuildTookTheRecord();
+  EXPECT_EQ(CodesInFlight(), (std::vector<int>{18, 46})) << "the clear waits for its echo";
+
+  Manager()->ForgetSentMarks();  // a cut: the record lacks the clear and the stone again
+  EXPECT_EQ(Manager()->ResendUnrecorded({}), 2u);
+  Step(180);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(18) + Frame(46, kMove))});
 }
 
 TEST_F(CommandManagerTest, FramesWaitForAChannelAndForARestartedPump) {
