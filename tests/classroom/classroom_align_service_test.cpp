@@ -48,6 +48,8 @@ class ClassroomAlignTest : public ClassroomCutTest {
   void InFlightAtTheCut(bool hands);
   enum Between { kHisSecondMark, kHisPageTurned };
   void ACopyAfterHisLostMarks(bool entry, Between between);
+  enum AfterTheCopy { kAStoneOnItsWay, kAHeartbeatHeardBefore };
+  void ACopyAheadOfTheLateMark(AfterTheCopy after);
   // What the double relays of the student 88 to the teacher waits on its way ("holdrelay"),
   // or goes on ("releaserelay": what waited, to his connection of that moment).
   void RelayToTheTeacher(const std::string& action) {
@@ -457,48 +459,70 @@ TEST_F(ClassroomAlignTest, AFloodAheadOfAnUnreadEnvelopeLeavesTheStoneOfAStudent
   });
 }
 
-// The seated student's stone is on its way to the teacher's window when his link dies; he
-// plays another into the cut. On the new connection the sync mark's echo is late: the room
-// hands the teacher 89's byte copy of a stone taken live, relayed right after the mark,
-// then the stone on its way at the cut. Each stone of the student is on the board once, the
-// gap's last one too, at this rebuild and the next. (The copy, found nowhere in the gap,
-// held the place of the gap's last stone, which the connection then began with: that stone
-// was taken as held, never heard, and lost.)
-TEST_F(ClassroomAlignTest, ACopyAheadOfTheLateMarkAndOfAStoneHandedLateLeavesTheGapsLastStone) {
+// On the new connection the sync mark's echo is late: the room hands the teacher 89's byte
+// copy of a stone taken live, relayed right after the mark, then, before the mark's echo,
+// what holds no place ahead of it: the seated student's stone that was on its way to the
+// teacher's window when his link died (`after` kAStoneOnItsWay), or 89's heartbeat byte for
+// byte one the teacher heard before (kAHeartbeatHeardBefore). Each stone of the student is
+// on the board once, the gap's last one too, at this rebuild and the next. (The copy, found
+// nowhere in the gap, held the place of the gap's last stone, which the connection then
+// began with: that stone was taken as held, never heard, and lost.)
+void ClassroomAlignTest::ACopyAheadOfTheLateMark(AfterTheCopy after) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   SocketStudent stu89(Service().SocketHost(), Room(), "89");
   FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
   ASSERT_NE(window, nullptr);
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
+  const std::string beat = lesson_traffic::Payload({{57, {I(1)}}});
+  if (after == kAHeartbeatHeardBefore) ASSERT_NO_FATAL_FAILURE(CopyOf(&stu89, beat));
   ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 16, 16));
   const std::string takenLive = LastPayloadWith(peer, 51);
   ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(16, 16) == 0; }, nbase::TimeDelta::FromSeconds(10)));
-  ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("holdrelay"));
-  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 10, 10));  // on its way at the cut
+  std::vector<std::pair<int, int>> stones = {{16, 16}, {15, 15}};
+  if (after == kAStoneOnItsWay) {
+    ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("holdrelay"));
+    ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 10, 10));
+    stones.push_back({10, 10});
+  }
   Cut();
   ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
   const long beats = Heard(peer, 57);
   ASSERT_NO_FATAL_FAILURE(BackWithHisEchoesHeld(window));
   ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)))
       << "the sync's mark reached the room, its echo held";
-  size_t held = window->sync.HeldCount();
+  const size_t held = window->sync.HeldCount();
   ASSERT_NO_FATAL_FAILURE(CopyOf(&stu89, takenLive));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy, held";
-  held = window->sync.HeldCount();
-  ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("releaserelay"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000))
-      << "the stone on its way at the cut, handed late after the copy";
+  if (after == kAStoneOnItsWay) {
+    const size_t withTheCopy = window->sync.HeldCount();
+    ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("releaserelay"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > withTheCopy; }, 20000))
+        << "the stone on its way at the cut, handed late after the copy";
+  } else {
+    const int64_t heard = window->sync.HeardCount();
+    ASSERT_NO_FATAL_FAILURE(CopyOf(&stu89, beat));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard; }, 20000))
+        << "the heartbeat, heard after the copy";
+  }
   ASSERT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
   Socket("releaseecho");
   Hello(&peer);
   Rebuilt(window->Window());
   StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
-    for (const auto& at : {std::make_pair(16, 16), std::make_pair(10, 10), std::make_pair(15, 15)}) {
+    for (const auto& at : stones) {
       EXPECT_EQ(board->GoStoneColourAt(at.first, at.second), 0) << at.first << "," << at.second;
       EXPECT_EQ(StonesLoggedAt(at.first, at.second), 1) << at.first << "," << at.second;
     }
   });
+}
+
+TEST_F(ClassroomAlignTest, ACopyAheadOfTheLateMarkAndOfAStoneHandedLateLeavesTheGapsLastStone) {
+  ACopyAheadOfTheLateMark(kAStoneOnItsWay);
+}
+
+TEST_F(ClassroomAlignTest, ACopyAheadOfTheLateMarkAndOfAHeartbeatHeardBeforeLeavesTheGapsLastStone) {
+  ACopyAheadOfTheLateMark(kAHeartbeatHeardBefore);
 }
 
 }  // namespace

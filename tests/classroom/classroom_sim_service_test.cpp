@@ -1065,6 +1065,8 @@ const uint64_t kLaterFailedSeeds[] = {
     // Fresh seeds that failed on earlier builds of this program and were not yet looked
     // into (each stays a row until it is explained) ...
     40001267,  // I1 after rebuild 3: a duel with floods, his later marks' echoes lost
+    // ... (the next one: a member's copy of his heartbeat relayed after the sync's mark, heard
+    // ahead of it and of a member's heartbeat heard before, took the gap's last place) ...
     40001292,  // I1 and I6: a gap stone of member 102 missing, the side to move unlike the room's
     40001329,  // I1 after three silent cuts and a manual loaded into one
     40001530,  // I1 an extra stone of member 103 ahead of member 101's on a history board

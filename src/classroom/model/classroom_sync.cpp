@@ -534,10 +534,12 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
       }
     }
     // Relayed right after the anchor, whose echo came late behind it and behind one handed
-    // late heard after it (so not among the last heard that HeardAheadOfTheAnchor weighs):
-    // the place after the anchor, not the gap's last message's.
+    // late, or behind ones that hold no place (a second delivery, a copy of his bytes), heard
+    // after it (so not among the last heard that HeardAheadOfTheAnchor weighs): the place
+    // after the anchor, not the gap's last message's.
     const int64_t afterAnchor = anchorPlace + 1;
-    if (ahead == 0 && !aheadOfALate && lateBelow < top && afterAnchor < size &&
+    const bool behindNonePlaced = placed->size() == before && aside->size() > asideBefore;
+    if (ahead == 0 && !aheadOfALate && (lateBelow < top || behindNonePlaced) && afterAnchor < size &&
         record[static_cast<size_t>(afterAnchor)] == h.digest && !isHis(afterAnchor)) {
       placed->push_back({i, afterAnchor});
       aheadOfALate = true;
