@@ -1074,6 +1074,12 @@ const uint64_t kLaterFailedSeeds[] = {
     50001023,  // no cut, his sends lost until the first connection ended: the sync never ends
     50001065,  // I1 stones sent into gaps on the board shown
     50001189,  // I6 seats after a manual loaded into a silent link for 57 s
+    // Fresh seeds from 60000000 on this program: a hand shown lowered that is raised in the
+    // room, failing only beside other work (a seed must play one lesson at any load) ...
+    60000028,  // I6 stu101's hand lowered on his member list, raised in the room, after rebuild 1
+    60000056,  // I6 the same after rebuild 4
+    // ... and one not yet looked into.
+    60000214,  // I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
