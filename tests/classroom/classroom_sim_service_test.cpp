@@ -1069,24 +1069,21 @@ const uint64_t kLaterFailedSeeds[] = {
     40001329,  // I1 after three silent cuts and a manual loaded into one
     40001530,  // I1 an extra stone of member 103 ahead of member 101's on a history board
     40001659,  // I1 an extra stone of member 102 last on the board shown (a silent load)
-    // ... a record lagging past his window's wait for it (the lag was drawn in steps, and
-    // the steps his echoes were lost in at his return ran the clock on 4 s more; the
-    // simulation's fault, mended) ...
-    40001868,  // I6 and I1 a hand shown lowered, raised in the room; gap stones missing
-    // ... a student's hand raised again (the same bytes as his raise before, a lower in the
-    // gap between them) heard while the window fetches the record, after the record's end:
-    // set aside at the rebuild as a second copy, so his hand stays lowered (only where the
-    // download ends after the hand comes, so not at every run; explained, not yet mended) ...
-    60000028,  // I6 stu101's hand lowered on his member list, raised in the room
-    60000056,  // I6 stu101's hand lowered on his member list, raised in the room
     50000816,  // I6 the word of two students on his member list as the room closed
     50001023,  // no cut, his sends lost until the first connection ended: the sync never ends
     50001065,  // I1 stones sent into gaps on the board shown
     50001189,  // I6 seats after a manual loaded into a silent link for 57 s
-    // Fresh seeds from 60000000 on this program: a hand shown lowered that is raised in the
-    // room, failing only beside other work (a seed must play one lesson at any load) ...
-    60000028,  // I6 stu101's hand lowered on his member list, raised in the room, after rebuild 1
-    60000056,  // I6 the same after rebuild 4
+    // ... a record lagging past his window's wait for it (the lag was drawn in steps, and
+    // the steps his echoes were lost in at his return ran the clock on 4 s more; the
+    // simulation's fault, mended) ...
+    40001868,  // I6 and I1 a hand shown lowered, raised in the room; gap stones missing
+    // ... and, fresh from 60000000 on this program, a student's hand raised again (the same
+    // bytes as his raise before, a lower in the gap between them) heard while the window
+    // fetches the record, after the record's end: set aside at the rebuild as a second
+    // copy, so his hand stays lowered (only where the download ends after the hand comes,
+    // so not at every run; explained, not yet mended) ...
+    60000028,  // I6 stu101's hand lowered on his member list, raised in the room
+    60000056,  // I6 stu101's hand lowered on his member list, raised in the room
     // ... and one not yet looked into.
     60000214,  // I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2
     0};
