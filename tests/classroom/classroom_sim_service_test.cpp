@@ -1071,11 +1071,23 @@ const uint64_t kLaterFailedSeeds[] = {
     40001329,  // I1 after three silent cuts and a manual loaded into one
     40001530,  // I1 an extra stone of member 103 ahead of member 101's on a history board
     40001659,  // I1 an extra stone of member 102 last on the board shown (a silent load)
-    40001868,  // I6 and I1 a hand shown lowered, raised in the room; gap stones missing
     50000816,  // I6 the word of two students on his member list as the room closed
     50001023,  // no cut, his sends lost until the first connection ended: the sync never ends
     50001065,  // I1 stones sent into gaps on the board shown
     50001189,  // I6 seats after a manual loaded into a silent link for 57 s
+    // ... a record lagging past his window's wait for it (the lag was drawn in steps, and
+    // the steps his echoes were lost in at his return ran the clock on 4 s more; the
+    // simulation's fault, mended) ...
+    40001868,  // I6 and I1 a hand shown lowered, raised in the room; gap stones missing
+    // ... and, fresh from 60000000 on this program, a student's hand raised again (the same
+    // bytes as his raise before, a lower in the gap between them) heard while the window
+    // fetches the record, after the record's end: set aside at the rebuild as a second
+    // copy, so his hand stays lowered (only where the download ends after the hand comes,
+    // so not at every run; explained, not yet mended) ...
+    60000028,  // I6 stu101's hand lowered on his member list, raised in the room
+    60000056,  // I6 stu101's hand lowered on his member list, raised in the room
+    // ... and one not yet looked into.
+    60000214,  // I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -4034,7 +4046,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // After his echoes were lost, the room has until this tick to heal: his window gives a
   // connection up once an own message waited its bound for its echo, then syncs.
   int healUntil = -1;
-  int freshRecordAt = -1;
+  // The clock's time the record stops lagging: the window's wait for it runs on the clock, and
+  // steps the clock moves on within (his echoes lost as he comes back) would stretch a lag
+  // drawn in steps past that wait.
+  int64_t freshRecordAtMs = -1;
   int cutTicks = 0;  // the last cut's length
   bool cutSilent = false;
   auto cutNow = [&](int downTicks, bool silent, int t) {
@@ -4050,7 +4065,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // The record the window fetches at its return ends before its mark, a while.
       lagRecordLeft = false;
       recordLagging = true;
-      freshRecordAt = t + downTicks + draw(DrawSite::kLaggingRecord).Between(5, 40);
+      freshRecordAtMs = nowMs + int64_t(downTicks + draw(DrawSite::kLaggingRecord).Between(5, 40)) * 200;
       cutCase("a record that lags its mark");
     }
     act(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks) + " steps");
@@ -4308,7 +4323,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       releaseRecordsAt = t;
     }
     if (recordsHeld && releaseRecordsAt >= 0 && t >= releaseRecordsAt) releaseHeld();
-    if (recordLagging && t >= freshRecordAt && !teacherOff) {
+    if (recordLagging && nowMs >= freshRecordAtMs && !teacherOff) {
       SocketAffected("freshrecord");
       recordLagging = false;
       heldExtraMs += int64_t(ClassRoomWindow::kSyncMarkWaitSeconds) * 1000;
@@ -4528,11 +4543,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       laterMarksLeft = false;
       act("his echoes lost as he comes back");
       const size_t from = observer.Heard().size();
+      // Counted once the service read all his window wrote by then, so that how long the
+      // clock runs here is the seed's, not his socket thread's.
       for (int i = 0; i < 20 && hisRelayedSince(from) < 2; ++i) {
         noteSyncStart();
         Advance(200);
         nowMs += 200;
         standStill();
+        flushHisSocket("while his echoes are lost as he comes back");
       }
       if (hostileSocket) {
         Json::Value message;
@@ -4547,7 +4565,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       cutCase("his later marks' echoes lost, a member's copy of the gap's last stone after them");
     }
     if (wasOff && !teacherOff) {
-      heldExtraMs = recordLagging ? int64_t(freshRecordAt - t) * 200 : 0;
+      heldExtraMs = recordLagging ? std::max<int64_t>(0, freshRecordAtMs - nowMs) : 0;
       // His messages the room relayed while his window was off: their echoes were lost.
       std::set<std::string> members_texts;
       for (const SentMessage& m : sent) members_texts.insert(m.text);
