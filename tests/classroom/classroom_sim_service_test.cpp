@@ -1086,8 +1086,9 @@ const uint64_t kLaterFailedSeeds[] = {
     // so not at every run; explained, not yet mended) ...
     60000028,  // I6 stu101's hand lowered on his member list, raised in the room
     60000056,  // I6 stu101's hand lowered on his member list, raised in the room
-    // ... and one not yet looked into.
+    // ... and two not yet looked into.
     60000214,  // I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2
+    60000927,  // I1 the board shown unlike the room's from its gap stones on, after rebuild 2
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
