@@ -152,11 +152,16 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
       ASSERT_NE(where, nullptr);
       at = QPoint(where->width() / 2, where->height() - 10);
     }
+    // Handing the focus back asks the server about windows: it must make no widget of the
+    // room native (a native child would lie over the room's controls).
+    const std::string native_before = screen_probe::NativeWidgets(window->Window());
     ASSERT_TRUE(ClickWhereSeen(where, at));
     ASSERT_WAIT_TRUE(!list->isVisible(), 5000) << ", his click beside the student list left it open";
     ASSERT_WAIT_TRUE(QApplication::activeWindow() == window->Window(), 5000)
         << ": the active window is " << WindowName(QApplication::activeWindow())
         << ", the focus is in " << WindowName(WindowWithTheFocus());
+    EXPECT_EQ(screen_probe::NativeWidgets(window->Window()), native_before)
+        << "his click beside the student list made widgets of the room native";
   }
 
   // The program's top-level window that has the input focus, if one has it.
