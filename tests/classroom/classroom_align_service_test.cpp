@@ -525,4 +525,52 @@ TEST_F(ClassroomAlignTest, ACopyAheadOfTheLateMarkAndOfAHeartbeatHeardBeforeLeav
   ACopyAheadOfTheLateMark(kAHeartbeatHeardBefore);
 }
 
+// The seated student 88 raises his hand and lowers it while the teacher's link is down (the
+// record has it). At the return the record's download waits at the service while both
+// students' heartbeats (the same bytes) are held; the service then serves the record as it
+// stands, and 88 raises his hand again, more heartbeats of both after it. His member list
+// shows his hand raised once the rebuild is over, and again after the next cut. (The
+// heartbeats heard after his raise took the places of those heard before it, as if the
+// record held what came after his raise: his raise, its bytes those of his first one, was
+// set aside as a copy, his hand shown lowered while the room had it raised.)
+TEST_F(ClassroomAlignTest, AHandRaisedAgainAfterTheRecordWasServedShowsRaised) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  const std::pair<int, CommandArgList> kRaised = {62, {CommandArg::Text("stu88"), I(1)}};
+  const std::pair<int, CommandArgList> kLowered = {62, {CommandArg::Text("stu88"), I(0)}};
+  const std::pair<int, CommandArgList> kBeat = {kHeartbeatCode, {I(1)}};
+  auto beats = [&] {
+    ASSERT_NO_FATAL_FAILURE(Says(&peer, {kBeat}));
+    ASSERT_NO_FATAL_FAILURE(Says(&stu89, {kBeat}));
+  };
+  ASSERT_NO_FATAL_FAILURE(Says(&peer, {kRaised}));
+  ASSERT_NO_FATAL_FAILURE(beats());
+  ASSERT_TRUE(AdvanceUntil([&] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(Says(&peer, {kLowered}));
+  ASSERT_NO_FATAL_FAILURE(BackWithTheRecordHeld(&peer));
+  ASSERT_EQ(window->sync.state(), ClassroomSync::State::kFetching);
+  auto heldBeats = [&] {
+    const int64_t heard = window->sync.HeardCount();
+    ASSERT_NO_FATAL_FAILURE(beats());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + 2; }, 20000));
+  };
+  for (int round = 0; round < 2; ++round) ASSERT_NO_FATAL_FAILURE(heldBeats());
+  RecordsAction("lagrecord");
+  {
+    const int64_t heard = window->sync.HeardCount();
+    ASSERT_NO_FATAL_FAILURE(Says(&peer, {kRaised}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard; }, 20000));
+  }
+  for (int round = 0; round < 2; ++round) ASSERT_NO_FATAL_FAILURE(heldBeats());
+  ASSERT_EQ(window->sync.state(), ClassroomSync::State::kFetching);
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  RecordsAction("freshrecord");
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] { ExpectHand(window->Window(), true); });
+}
+
 }  // namespace

@@ -1255,9 +1255,9 @@ const std::string kTradeLate =
 const std::string kTradeLike = "a stone of a member at no seat just like one heard before it, its place judged as the gap's";
 const std::string kTradeGap = "a stone of a member at no seat sent into a gap, taken as the seated student's";
 const ShardFigures kShardFigures[kShards] = {
-    {81874, 7309, {{kTradeHandAgain, 91}, {kTradeHandCopy, 101}, {kTradeLate, 8}, {kTradeLike, 1}, {kTradeGap, 10742}}},
-    {81874, 7687, {{kTradeHandAgain, 68}, {kTradeHandCopy, 95}, {kTradeLate, 9}, {kTradeGap, 10489}}},
-    {81874, 7778, {{kTradeHandAgain, 69}, {kTradeHandCopy, 102}, {kTradeLate, 29}, {kTradeLike, 2}, {kTradeGap, 10594}}},
+    {81874, 7330, {{kTradeHandAgain, 91}, {kTradeHandCopy, 101}, {kTradeLate, 8}, {kTradeLike, 1}, {kTradeGap, 10742}}},
+    {81874, 7704, {{kTradeHandAgain, 68}, {kTradeHandCopy, 95}, {kTradeLate, 9}, {kTradeGap, 10489}}},
+    {81874, 7789, {{kTradeHandAgain, 69}, {kTradeHandCopy, 102}, {kTradeLate, 29}, {kTradeLike, 2}, {kTradeGap, 10594}}},
 };
 
 class ClassroomEveryLessonShardTest : public ::testing::TestWithParam<size_t> {};

@@ -1452,3 +1452,49 @@ TEST(ClassroomSyncTest, AFloodUnderHisIdLeavesHisOwnMessageHeld) {
   EXPECT_EQ(his, 1);
   EXPECT_EQ(floods, static_cast<int>(share));
 }
+
+// A student raises his hand, the teacher's link is cut and he lowers it in the gap; at the
+// return, while the record comes down, the members' heartbeats (all the same bytes) are
+// held, the record is served, and then he raises his hand again, followed by more
+// heartbeats. The record ends before his raise: it is taken after the rebuild, though its
+// bytes are those of his first raise and the heartbeats heard after it have the bytes of
+// those the record ends with. A second delivery of his first raise heard among what the
+// record holds stays a copy, taken in nothing.
+TEST(ClassroomSyncTest, AHandRaisedAgainAfterTheRecordWasServedIsTakenAfterTheRebuild) {
+  for (const bool doubled : {false, true}) {
+    SCOPED_TRACE(doubled ? "his first raise delivered again" : "raised again");
+    SyncRoom room;
+    room.Enter();
+    room.Send("hb");
+    room.Send("raise");
+    const size_t first = room.record.size() - 1;
+    room.Send("hb");
+    room.Mark();
+    room.Cut();
+    room.Send("lower");
+    room.Send("hb");
+    room.Back();
+    room.Mark(true);
+    room.Send("hb");
+    room.Send("hb");
+    room.Send("stone");
+    if (doubled) room.HearAgain(first, false);
+    room.Send("hb");
+    room.Send("hb");
+    const std::vector<std::string> served = room.record;
+    if (!doubled) room.Send("raise");
+    room.Send("hb");
+    room.Send("hb");
+    const ClassroomSync::Plan plan = CheckedPlan(room.sync, served, room.heard, room.unechoed, true);
+    int raisesAside = 0;
+    for (const auto& aside : plan.asideHeard) raisesAside += aside.second == "raise";
+    std::vector<std::string> after;
+    for (const ClassroomSync::Held& held : room.sync.FinishRebuild())
+      if (held.message.payload == "raise" || held.message.payload == "stone")
+        after.push_back(held.message.payload);
+    EXPECT_EQ(raisesAside, doubled ? 1 : 0);
+    const std::vector<std::string> taken =
+        doubled ? std::vector<std::string>{"stone"} : std::vector<std::string>{"stone", "raise"};
+    EXPECT_EQ(after, taken);
+  }
+}

@@ -693,9 +693,19 @@ struct ClassroomSync::Rebuild {
       const int64_t q = placeOf(h, next);
       if (copied && surplus[digest] > 0) {
         // One of the copies past what the record holds: this one, where its place would
-        // pass over the one the message heard after it needs.
+        // pass over the one the message heard after it needs. A message of its bytes heard
+        // right after it that may be a copy too (its sender sent them before: the members'
+        // heartbeats) would take the same place: the first of them takes it, as the socket
+        // hands the record's order, so that the copies past what the record holds are the
+        // latest ones, and what was heard among them that the record lacks lies after the
+        // record's end, not before a place given.
+        auto mayBeACopyToo = [&](int64_t k) {
+          uint64_t d = 0;
+          bool o = false;
+          return HeardDigest(k, &d, &o) && d == digest && CopiedBefore(k, d);
+        };
         int64_t after = h + 1;
-        while (after < hTo && placeOf(after, next) < 0 && holdsNone(after)) ++after;
+        while (after < hTo && (holdsNone(after) || mayBeACopyToo(after))) ++after;
         const int64_t needed = after < hTo ? placeOf(after, next) : -1;
         if (q < 0 || (needed >= 0 && needed <= q)) {
           --surplus[digest];
