@@ -2403,6 +2403,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   auto releaseEntryRecords = [&] {
     serviceHoldsRecords = false;
     Service().Fetch("POST", "/__test/socket?action=releaserecords");
+    // The service answers the held downloads with the record as it stands at the release;
+    // the answer reaches his window over the network, off the clock: waited for here, so that
+    // what the members send next reaches a window that took the record, at any pace.
+    awaitDownloads();
   };
   auto releaseList = [&] {
     // He is in the chat room; its list comes now, his entry in it.
@@ -4002,6 +4006,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     recordsHeld = false;
     releaseRecordsAt = -1;
     heldExtraMs += nowMs - heldSinceMs;
+    // (as at the entry: the record served at the release, its answer waited for at once)
+    awaitDownloads();
   };
   bool lagRecordLeft = lessonPlan.lagRecord, recordLagging = false;
   int sendsHeldUntil = -1, echoesLostUntil = -1;
