@@ -6,6 +6,12 @@
 // heard of it. At every rebuild each stateful place must be taken as its truth says, what
 // is left to take after the rebuild must be each message held there once, what is sent
 // again must be what never reached the room, and the plan must keep the sync's invariants.
+// A record the service served while the window still heard (`srv`) ends there: what the
+// window heard after it must be taken after the rebuild, each once. Two bounds: every lesson
+// within 3 connections and a cost of 4 (Bound(), 245,622 lessons, in three parts), and every
+// lesson of the entry's connection with up to 8 of the seated student's heartbeats and hands
+// and the record served anywhere after the sync's mark came back (ServedAmidLikeMessages(),
+// 72,960 lessons), where the same bytes come again and again around the record's end.
 // The room's stones the lesson ends with are judged twice: against each place of the record
 // taken as its sender's (the lesson delivered without faults), and against the stones the
 // same lesson leaves when it is played again through the same sync with every delivery whole
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -221,6 +228,7 @@ class EveryLessonRoom {
         case Token::kRecord: Rebuild(); break;
         case Token::kCut: Cut(); break;
         case Token::kFlood: Flood(); break;
+        case Token::kServed: servedAt_ = static_cast<int64_t>(places_.size()); break;
         case Token::kEntry: Entry(); break;
         case Token::kMessage: Message(t, messageNumber++); break;
       }
@@ -312,6 +320,7 @@ class EveryLessonRoom {
   void Cut() {
     DeliverPending(When::kEndOfConnection);
     connected_ = false;
+    servedAt_ = -1;
     sync_.ConnectionLost();
     // The rest of what was due on this connection comes on the next one, as it was.
     for (Pending& p : pending_) p.nextConnection = true;
@@ -579,10 +588,15 @@ class EveryLessonRoom {
       return held.fromPeer == 0 ? held.payload : GateTake(held.sender, held.payload, known_);
     };
     sync_.MarksNotHeardBack(Commands()->MarksNotHeardBack());
-    ClassroomSync::Plan plan = sync_.PlanRebuild(payloads_, heard_, ownKept, true, takenOf);
+    // The record as the service served it: where it was served while the window still heard,
+    // what the room recorded since lies past its end.
+    const std::vector<std::string> record(
+        payloads_.begin(), servedAt_ >= 0 ? payloads_.begin() + servedAt_ : payloads_.end());
+    servedAt_ = -1;
+    ClassroomSync::Plan plan = sync_.PlanRebuild(record, heard_, ownKept, true, takenOf);
     ++rebuilds_;
     const std::string at = "rebuild " + std::to_string(rebuilds_) + ": ";
-    for (const std::string& fault : sync_.PlanFaults(plan, payloads_, heard_)) Find("plan", at + fault);
+    for (const std::string& fault : sync_.PlanFaults(plan, record, heard_)) Find("plan", at + fault);
     // As the window notes what the plan found.
     for (size_t i = 0; i < plan.judgedHeard.size() && i < plan.view.judged.size(); ++i) {
       heard_.NoteHeard(plan.judgedHeard[i], plan.view.judged[i].first, false);
@@ -606,7 +620,7 @@ class EveryLessonRoom {
       for (int64_t h : plan.judgedHeard) std::printf(" %lld", static_cast<long long>(h));
       std::printf(" | since cut %zu\n", plan.recordedSinceCut.size());
     }
-    JudgeTakes(plan, at);
+    JudgeTakes(plan, record, at);
     // The window's seats are the record's as the rebuild took it.
     windowSeated_ = true;
     for (const SaidList& take : lastTakes_) {
@@ -709,16 +723,16 @@ class EveryLessonRoom {
   }
 
   // Each stateful place of the record, taken as its truth says.
-  void JudgeTakes(const ClassroomSync::Plan& plan, const std::string& at) {
+  void JudgeTakes(const ClassroomSync::Plan& plan, const std::vector<std::string>& record, const std::string& at) {
     const int current = connection_;
     const int64_t currentFrom = atUp_.back();
     std::vector<size_t> origins;
-    for (size_t q = 0; q < payloads_.size(); ++q) origins.push_back(q);
+    for (size_t q = 0; q < record.size(); ++q) origins.push_back(q);
     const std::string taken =
-        classroom_record::TakeAsHeard(lesson_traffic::Record(payloads_), plan.view, &origins);
+        classroom_record::TakeAsHeard(lesson_traffic::Record(record), plan.view, &origins);
     std::vector<WhiteboardRecord> records;
     SplitManualRecords(taken, false, &records);
-    std::vector<SaidList> takes(payloads_.size());
+    std::vector<SaidList> takes(record.size());
     for (size_t i = 0; i < records.size() && i < origins.size(); ++i)
       if (origins[i] < takes.size()) takes[origins[i]] = Decode(records[i].payload);
     if (changeTakes_) changeTakes_(&takes);
@@ -730,6 +744,14 @@ class EveryLessonRoom {
       if (place.mark || place.beat) continue;
       const Delivery* d = FirstDelivery(q);
       const SaidList said = Decode(place.payload);
+      if (q >= record.size()) {
+        // Past the end of the record served: held on this connection, taken after the rebuild
+        // (save a hand kept in its place by a later one), even where it is just like one heard
+        // before it: the record holds that one at its own place.
+        if (!d || d->connection != current || superseded_.count(d->heard)) continue;
+        after.push_back({d->heard, d->fromPeer == 0 ? 0 : 1});
+        continue;
+      }
       SaidList want;
       const char* why = "";
       const bool heldHere = static_cast<int64_t>(q) >= currentFrom;
@@ -987,6 +1009,8 @@ class EveryLessonRoom {
   std::string syncMark_;
   bool connected_ = false;
   int connection_ = 0;
+  // Where the service served the record of the sync under way (-1 at `rec`).
+  int64_t servedAt_ = -1;
   int rebuilds_ = 0;
   size_t floods_ = 0;
   bool handRaised_ = false;
@@ -1123,6 +1147,9 @@ const struct Row {
     {"up M rec Ss Tk cut up M J rec", "his stone judged at his entry by the seat he had then, not at its place"},
     {"up M F Ss J rec", "his entry took his stone the hold left out for heard: neither held nor left out, lost"},
     {"up F Sh J M rec", "the same for his hand"},
+    // The record served while the window still heard: heartbeats heard after his hand raised
+    // again took the places of those heard before it, and his raise was set aside as a copy.
+    {"up Sb Sh Sh M Sb Sb srv Sh Sb rec", "his hand raised again shown lowered"},
 };
 
 TEST(ClassroomEveryLessonTest, TheRowsPass) {
@@ -1236,6 +1263,42 @@ TEST(ClassroomEveryLessonTest, TheCheckFindsAWrongRebuild) {
   }
 }
 
+// What playing the lessons of a bound found: how many were played, found wrong (by the kinds of
+// their findings), and let pass either way, and the named trades.
+struct Played {
+  size_t made = 0, lessons = 0, failed = 0, tolerated = 0;
+  std::map<std::string, size_t> byKind;
+  std::map<std::string, size_t> trades;
+  double seconds = 0;
+};
+// Plays every lesson of the bound that `mine` takes (by the count made before it), each judged
+// by its own truth and against itself delivered whole; the first `print` found wrong fail
+// with their findings.
+Played PlayEveryLesson(const Bound& bound, const std::function<bool(size_t made)>& mine, int print) {
+  Played played;
+  const auto start = std::chrono::steady_clock::now();
+  UndisturbedOracle undisturbed;
+  EveryLesson(bound, [&](const Lesson& lesson) {
+    if (!mine(played.made++)) return;
+    ++played.lessons;
+    EveryLessonRoom room(lesson);
+    auto findings = room.Play();
+    for (auto& f : undisturbed.Compare(lesson, room)) findings.push_back(std::move(f));
+    played.tolerated += room.Tolerated();
+    for (const auto& trade : room.Trades()) played.trades[trade.first] += trade.second;
+    if (findings.empty()) return;
+    ++played.failed;
+    std::set<std::string> kinds;
+    for (const auto& f : findings) kinds.insert(f.kind);
+    for (const auto& k : kinds) ++played.byKind[k];
+    if (static_cast<int>(played.failed) <= print) ADD_FAILURE() << Text(lesson) << Findings(findings);
+  });
+  played.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const auto& trade : played.trades)
+    std::printf("  the named trade: %zu x %s\n", trade.second, trade.first.c_str());
+  return played;
+}
+
 // Every lesson within the bound, in kShards parts played side by side (the n-th lesson the
 // generator makes in part n % kShards), each with its own figures. KMV_EVERY_LESSON_COST,
 // KMV_EVERY_LESSON_SEATS_COST and KMV_EVERY_LESSON_CONNECTIONS change the bound;
@@ -1280,37 +1343,17 @@ TEST_P(ClassroomEveryLessonShardTest, EveryLessonWithinTheBoundPasses) {
     EXPECT_TRUE(findings.empty()) << Text(lesson) << Findings(findings);
     return;
   }
-  size_t made = 0, lessons = 0, failed = 0;
-  std::map<std::string, size_t> byKind;
-  const auto start = std::chrono::steady_clock::now();
-  size_t tolerated = 0;
-  std::map<std::string, size_t> trades;
-  UndisturbedOracle undisturbed;
-  EveryLesson(bound, [&](const Lesson& lesson) {
-    if (made++ % kShards != shard) return;
-    ++lessons;
-    EveryLessonRoom room(lesson);
-    auto findings = room.Play();
-    for (auto& f : undisturbed.Compare(lesson, room)) findings.push_back(std::move(f));
-    tolerated += room.Tolerated();
-    for (const auto& trade : room.Trades()) trades[trade.first] += trade.second;
-    if (findings.empty()) return;
-    ++failed;
-    std::set<std::string> kinds;
-    for (const auto& f : findings) kinds.insert(f.kind);
-    for (const auto& k : kinds) ++byKind[k];
-    if (static_cast<int>(failed) <= print) ADD_FAILURE() << Text(lesson) << Findings(findings);
-  });
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const Played played =
+      PlayEveryLesson(bound, [shard](size_t made) { return made % kShards == shard; }, print);
+  const size_t made = played.made, lessons = played.lessons, failed = played.failed, tolerated = played.tolerated;
+  const std::map<std::string, size_t>& trades = played.trades;
   std::string kinds;
-  for (const auto& k : byKind) kinds += " " + k.first + " " + std::to_string(k.second);
+  for (const auto& k : played.byKind) kinds += " " + k.first + " " + std::to_string(k.second);
   std::printf("every lesson within %d connections, cost %d (%d with seats), part %zu of %zu: %zu of %zu lessons, "
               "%zu wrong (%s), in %.1f s; %zu messages the window could not tell from one heard before taken "
               "either way\n",
               bound.connections, bound.cost, bound.seatsCost, shard, kShards, lessons, made, failed, kinds.c_str(),
-              seconds, tolerated);
-  for (const auto& trade : trades) std::printf("  the named trade: %zu x %s\n", trade.second, trade.first.c_str());
+              played.seconds, tolerated);
   EXPECT_EQ(failed, 0u);
   // The bound's own figures: what the check lets pass is counted, and a change in how much
   // it lets pass is a change of the check (or of the sync) to look at.
@@ -1322,6 +1365,29 @@ TEST_P(ClassroomEveryLessonShardTest, EveryLessonWithinTheBoundPasses) {
   EXPECT_EQ(lessons, want.lessons);
   EXPECT_EQ(tolerated, want.tolerated) << "messages taken either way";
   EXPECT_EQ(trades, want.trades);
+}
+
+// Every lesson the record is served amid (ServedAmidLikeMessages), in one part: the members'
+// heartbeats and a student's hands heard before and after the record's end, the same bytes
+// again and again. (KMV_EVERY_LESSON_PRINT as above.)
+constexpr size_t kServedAmidCount = 72960;
+constexpr size_t kServedAmidTolerated = 37882;
+TEST(ClassroomEveryLessonTest, EveryLessonTheRecordIsServedAmidPasses) {
+  const int print = std::getenv("KMV_EVERY_LESSON_PRINT") ? std::atoi(std::getenv("KMV_EVERY_LESSON_PRINT")) : 10;
+  size_t served = 0;
+  EveryLesson(ServedAmidLikeMessages(), [&](const Lesson& lesson) {
+    served += std::any_of(lesson.begin(), lesson.end(), [](const Token& t) { return t.type == Token::kServed; });
+  });
+  const Played played = PlayEveryLesson(ServedAmidLikeMessages(), [](size_t) { return true; }, print);
+  std::printf("every lesson the record is served amid: %zu lessons (%zu with the record served while he "
+              "hears), %zu wrong, in %.1f s; %zu messages the window could not tell from one heard before "
+              "taken either way\n",
+              played.lessons, served, played.failed, played.seconds, played.tolerated);
+  EXPECT_EQ(played.failed, 0u);
+  EXPECT_EQ(played.lessons, kServedAmidCount);
+  EXPECT_GT(served, 0u);
+  EXPECT_EQ(played.tolerated, kServedAmidTolerated) << "messages taken either way";
+  EXPECT_TRUE(played.trades.empty()) << "no delivery fault: no trade";
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, ClassroomEveryLessonShardTest, ::testing::Range<size_t>(0, kShards),

@@ -14,6 +14,9 @@
 //             same three ways
 //   rec       the channel record comes down and the rebuild ends (without a mark back, the
 //             wait for it is over first)
+//   srv       the service serves the record now, once the sync's mark came back: the record
+//             `rec` brings down ends here, and what the window hears after it, held, lies past
+//             its end (a download slower than the room)
 //   cut       the connection dies
 //   Lm Lm:e   a heartbeat mark of the started lesson while live, its echo handed back or lost
 //   F         a flood under the seated student's id, past his share of the hold
@@ -63,7 +66,8 @@ enum class Fault : uint8_t {
 enum class Fate : uint8_t { kHeard, kEchoLost, kLost };
 
 struct Token {
-  enum Type : uint8_t { kUp, kMark, kSecondMark, kRecord, kCut, kLiveMark, kFlood, kEntry, kMessage } type = kMessage;
+  enum Type : uint8_t { kUp, kMark, kSecondMark, kRecord, kCut, kLiveMark, kFlood, kEntry, kServed, kMessage } type =
+      kMessage;
   Fate fate = Fate::kHeard;  // marks
   Who who = Who::kSeated;    // messages
   What what = What::kStone;
@@ -110,6 +114,7 @@ inline std::string Text(const Token& t) {
     case Token::kLiveMark: return fate("Lm");
     case Token::kFlood: return "F";
     case Token::kEntry: return "J";
+    case Token::kServed: return "srv";
     case Token::kMessage: break;
   }
   std::string s(1, WhoLetter(t.who));
@@ -157,6 +162,8 @@ inline bool Parse(const std::string& line, Lesson* lesson, std::string* error) {
       t.type = Token::kFlood;
     } else if (word == "J") {
       t.type = Token::kEntry;
+    } else if (word == "srv") {
+      t.type = Token::kServed;
     } else if (fate("M")) {
       t.type = Token::kMark;
     } else if (fate("M2")) {
@@ -226,7 +233,23 @@ struct Bound {
   bool teacherWhileSyncing = false;
   // His messages alike (a second one with the bytes of the one before).
   bool teacherAlike = true;
+  // The record served while the window still hears (srv, at no cost, once a sync), and only
+  // the messages whose bytes honest members send again and again: the seated student's
+  // heartbeats and hands, whole (no fault, flood, copy, late entry or mark lost besides).
+  bool servedAmidLikeMessages = false;
 };
+
+// The bound of the lessons the record is served amid: the entry's connection, up to eight
+// heartbeats and hands (a hand raised, lowered and raised again among heartbeats heard
+// before and after the record's end).
+inline Bound ServedAmidLikeMessages() {
+  Bound bound;
+  bound.connections = 1;
+  bound.cost = 8;
+  bound.seatsCost = 8;
+  bound.servedAmidLikeMessages = true;
+  return bound;
+}
 
 namespace detail {
 
@@ -245,6 +268,9 @@ struct Maker {
   // Tokens of the seats' lessons in it (Tk, U.., J), and whether its J came.
   int seatTokens = 0;
   bool entered = false;
+  // The sync's mark came back on this connection (the record may be served), and it was.
+  bool fetching = false;
+  bool served = false;
   int Max() const { return seatTokens > 0 ? bound.seatsCost : bound.cost; }
   static bool OfTheSeats(const Token& t) {
     return t.type == Token::kEntry || (t.type == Token::kMessage && (t.what == What::kSeat || t.who == Who::kUnseated));
@@ -284,6 +310,23 @@ struct Maker {
       t.of = of;
       kinds.push_back(t);
     };
+    if (bound.servedAmidLikeMessages) {
+      kind(Who::kSeated, What::kBeat);
+      kind(Who::kSeated, What::kHand);
+      for (const Token& t : kinds) put(t, 0);
+      if (slot == Slot::kSyncing && fetching && !served) {
+        served = true;
+        Add([] {
+          Token t;
+          t.type = Token::kServed;
+          return t;
+        }());
+        Messages(slot, cost, cutAfter, nextConnection, rest);
+        Drop();
+        served = false;
+      }
+      return;
+    }
     const int n = static_cast<int>(senders.size());
     // The teacher clicks only where his window is live, or in an earlier session before it;
     // while it syncs only what the board's mask leaves him (a seat or a word): an own message.
@@ -415,11 +458,13 @@ struct Maker {
     Messages(Slot::kSyncing, cost, false, more, [&](int c1) {
       for (Fate fate : {Fate::kHeard, Fate::kEchoLost, Fate::kLost}) {
         const int c2 = c1 + (fate != Fate::kHeard);
-        if (c2 > Max()) continue;
+        if (c2 > Max() || (bound.servedAmidLikeMessages && fate != Fate::kHeard)) continue;
         Push(Token::kMark, fate);
+        fetching = fate == Fate::kHeard;
         Messages(Slot::kSyncing, c2, false, more, [&](int c3) {
           AfterTheMarks(k, c3, fate != Fate::kHeard);
         });
+        fetching = false;
         lesson.pop_back();
       }
     });
@@ -428,6 +473,9 @@ struct Maker {
   void AfterTheMarks(int k, int cost, bool markLost) {
     const bool more = k + 1 < bound.connections;
     auto ending = [&](int c) {
+      // (what comes after the record is the next connection's, which may be served anew)
+      const bool fetchingHere = fetching, servedHere = served;
+      fetching = served = false;
       // The record, the live lesson and its end or its cut.
       Push(Token::kRecord);
       if (bound.lastLive)
@@ -448,6 +496,8 @@ struct Maker {
         Gap(k + 1, c + 2);
         lesson.pop_back();
       }
+      fetching = fetchingHere;
+      served = servedHere;
     };
     ending(cost);
     if (!markLost) return;
@@ -455,7 +505,9 @@ struct Maker {
       const int c = cost + 1 + (fate != Fate::kHeard);
       if (c > Max()) continue;
       Push(Token::kSecondMark, fate);
+      fetching = fate == Fate::kHeard;
       Messages(Slot::kSyncing, c, false, more, ending);
+      fetching = false;
       lesson.pop_back();
     }
   }
@@ -468,7 +520,7 @@ struct Maker {
 
 // Calls visit with every lesson within the bound, each once.
 inline void EveryLesson(const Bound& bound, const std::function<void(const Lesson&)>& visit) {
-  detail::Maker maker{bound, visit, {}, {}, {}, 0, false};
+  detail::Maker maker{bound, visit, {}, {}, {}, 0, false, false, false};
   maker.Gap(0, 0);
 }
 
