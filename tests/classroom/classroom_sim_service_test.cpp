@@ -1081,9 +1081,10 @@ const uint64_t kLaterFailedSeeds[] = {
     40001868,  // I6 and I1 a hand shown lowered, raised in the room; gap stones missing
     // ... and, fresh from 60000000 on this program, a student's hand raised again (the same
     // bytes as his raise before, a lower in the gap between them) heard while the window
-    // fetches the record, after the record's end: set aside at the rebuild as a second
-    // copy, so his hand stays lowered (only where the download ends after the hand comes,
-    // so not at every run; explained, not yet mended) ...
+    // fetched the record, after the record's end: the heartbeats heard after it took the
+    // places of those heard before it, and it was set aside as a second copy, his hand left
+    // lowered (mended; whether the download's answer or his hand came first was the
+    // machine's pace, until the clock waited for the answer at the record's release) ...
     60000028,  // I6 stu101's hand lowered on his member list, raised in the room
     60000056,  // I6 stu101's hand lowered on his member list, raised in the room
     // ... and two not yet looked into.
