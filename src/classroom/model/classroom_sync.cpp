@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "command/lesson_command_frame.h"
 #include "common/log.h"
 
 void ClassroomSync::ConnectionUp() {
@@ -956,6 +957,7 @@ void ClassroomSync::Align(Rebuild* rebuild) {
           }
           start = ReadEarlierConnection(rebuild, period, end, readBefore);
           if (start < 0) continue;
+          periods_[p].start = start;
         } else {
           std::vector<uint64_t> heardThere;
           for (int64_t h = period.firstHeard; h < end; ++h) {
@@ -1083,7 +1085,15 @@ int64_t ClassroomSync::ReadEarlierConnection(Rebuild* rebuild, const Period& per
   // the last start, so that the first copy, whoever sent it, keeps its place in the room's
   // order (judged by its commands).
   // Whether a message the reading places in order is one the gate refuses from its sender
-  // (as held, or as an earlier rebuild took it).
+  // as held (the start found is kept: a later rebuild reads the connection from it): it
+  // keeps fewer of its commands, or takes a move of his as one of no seat.
+  auto refuses = [](const std::string& payload, const std::string& taken) {
+    LessonCommandList sent, kept;
+    if (!ParseRecoveryFrames(payload, &sent)) return false;
+    if (!ParseRecoveryFrames(taken, &kept) || kept.size() < sent.size()) return true;
+    return std::any_of(kept.begin(), kept.end(),
+                       [](const LessonCommand& c) { return SeatOfJudgedMove(c.code) == -1; });
+  };
   std::unordered_map<int64_t, const Held*> heldAt;
   for (const Held& held : held_)
     if (held.holdsPlace && held.message.position >= period.firstHeard && held.message.position < end)
@@ -1093,16 +1103,9 @@ int64_t ClassroomSync::ReadEarlierConnection(Rebuild* rebuild, const Period& per
     for (const auto& at : reading.late) notInOrder.insert(at.first);
     for (size_t i = 0; i < indexes.size(); ++i) {
       if (notInOrder.count(i)) continue;
-      const int64_t h = indexes[i];
-      if (const std::string* taken = r.heard.Taken(h)) {
-        uint64_t digest = 0;
-        bool own = false;
-        if (r.heard.Heard(h, &digest, &own) && !own && HeardPlaces::Digest(*taken) != digest) return true;
-        continue;
-      }
-      auto held = heldAt.find(h);
+      auto held = heldAt.find(indexes[i]);
       if (r.takenOf && held != heldAt.end() && held->second->message.fromPeer != 0 &&
-          (*r.takenOf)(held->second->message, false) != held->second->message.payload)
+          refuses(held->second->message.payload, (*r.takenOf)(held->second->message, false)))
         return true;
     }
     return false;
