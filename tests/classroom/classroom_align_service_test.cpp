@@ -573,4 +573,41 @@ TEST_F(ClassroomAlignTest, AHandRaisedAgainAfterTheRecordWasServedShowsRaised) {
   StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] { ExpectHand(window->Window(), true); });
 }
 
+// The seated student plays two stones into a cut. The connection after it sends marks the
+// service loses (none reaches the room), and on it 89 sends a byte copy of the gap's first
+// stone; a second cut ends that connection before any record came. After the rebuild the
+// log holds the gap's two stones once each, in the room's order, at this rebuild and the
+// next. (Found by its bytes from the gap's start, the copy was taken for the genuine stone,
+// judged as 89's and refused there, and its own place later on, judged by its commands alone,
+// took the stone after the gap's last.)
+TEST_F(ClassroomAlignTest, ACopyOfAGapStoneOnAConnectionNoMarkOfWhichReachedTheRoomKeepsTheGapsOrder) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));
+  const std::string genuine = LastPayloadWith(peer, 51);
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 16, 16));  // the gap's last
+  Socket("losesend");
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const size_t held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(CopyOf(&stu89, genuine));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy, held";
+  ASSERT_TRUE(window->IsSyncing());
+  Cut();
+  Socket("keepsend");
+  BackAndRebuilt(&peer, window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+    EXPECT_EQ(StonesLoggedAt(16, 16), 1);
+    const std::vector<std::pair<int, int>> moves = MovesLogged();
+    const auto first = std::find(moves.begin(), moves.end(), std::make_pair(15, 15));
+    const auto last = std::find(moves.begin(), moves.end(), std::make_pair(16, 16));
+    EXPECT_TRUE(first < last) << "the gap's stones in the room's order";
+  });
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
-// Every small lesson, checked exhaustively: every lesson of every_lesson.h within a bound is
-// played through the teacher's side of the classroom's sync (the real ClassroomSync, the
+// Every small lesson, checked exhaustively: every lesson of every_lesson.h within a bound (3
+// connections, a cost of 4: 245,622 lessons in 3 parts; and, in a part of its own, the 3,719
+// more it makes where a connection after the entry none of whose marks reached the room dies
+// before its record at no cost of its own) is played through the teacher's side of the
+// classroom's sync (the real ClassroomSync, the
 // command store's marks, the heard places the live path notes and the rebuild's own take of
 // the record, classroom_record::TakeAsHeard), as the window feeds them, and judged by what
 // the lesson itself says happened: who sent each place of the record and what the window
@@ -57,6 +60,9 @@ const std::string kHostileId = "90";
 const std::string kUnseatedId = "89";
 // Whose messages the gate takes whole (the teacher's own).
 const std::string kOwnId = "own";
+const std::string kTradeTwin =
+    "a stone of a member at no seat heard on a connection no mark placed, his byte copy after it: "
+    "the two places read the other way round";
 
 CommandArg I(int v) { return CommandArg::Int(v); }
 
@@ -739,6 +745,15 @@ class EveryLessonRoom {
     lastTakes_ = takes;
     std::vector<std::pair<int64_t, int>> after;
     mayTake_.clear();
+    swapped_.clear();
+    // Places taken otherwise than their truth, with what each should have been taken as.
+    struct Wrong {
+      size_t q;
+      SaidList want;
+      std::string kind, text;
+      bool earlierConnection;
+    };
+    std::vector<Wrong> wrong;
     for (size_t q = 0; q < places_.size(); ++q) {
       const Place& place = places_[q];
       if (place.mark || place.beat) continue;
@@ -830,10 +845,38 @@ class EveryLessonRoom {
         }
       }
       if (takes[q] == want) continue;
-      Find(d && d->result == ClassroomSync::Heard::kLeftOut ? "left out" : "place",
-           at + "place " + std::to_string(q) + " (" + why + ") taken as " + Describe(takes[q]) + ", not " +
-               Describe(want));
+      wrong.push_back({q, want, d && d->result == ClassroomSync::Heard::kLeftOut ? "left out" : "place",
+                       at + "place " + std::to_string(q) + " (" + why + ") taken as " + Describe(takes[q]) +
+                           ", not " + Describe(want),
+                       d && !d->late && d->connection != current && InThisSync(d->connection) &&
+                           (place.who == Who::kHostile || place.who == Who::kUnseated)});
     }
+    // A message of a member at no seat heard on an earlier connection of this sync that no
+    // mark placed, and his byte copy of it after it (in the gap, or heard as his bytes again):
+    // the window hears what it heard there just as it would his copy of a message before it,
+    // and the two places may be read the other way round: his place judged as the gap's, the
+    // copy's taken as his (the named trade of a gap move, at its twin's place).
+    std::set<size_t> twinned;
+    for (size_t i = 0; i < wrong.size(); ++i) {
+      const Wrong& a = wrong[i];
+      if (twinned.count(i) || !a.earlierConnection || takes[a.q] != ByCommands(Decode(places_[a.q].payload)))
+        continue;
+      for (size_t q = a.q + 1; q < places_.size(); ++q) {
+        if (places_[q].payload != places_[a.q].payload || places_[q].who != places_[a.q].who || takes[q] != a.want)
+          continue;
+        // The twin taken as its own truth, or as this one's (the two read the other way round).
+        size_t j = 0;
+        while (j < wrong.size() && wrong[j].q != q) ++j;
+        if (j < wrong.size() && (twinned.count(j) || wrong[j].want != takes[a.q])) continue;
+        twinned.insert(i);
+        if (j < wrong.size()) twinned.insert(j);
+        swapped_.insert(a.q);
+        swapped_.insert(q);
+        break;
+      }
+    }
+    for (size_t i = 0; i < wrong.size(); ++i)
+      if (!twinned.count(i)) Find(wrong[i].kind, wrong[i].text);
     // A second copy heard after the sync's mark came back, with nothing after it on the
     // connection that the record holds, may be taken: the window cannot tell it from the
     // same bytes sent again once the record was served.
@@ -898,6 +941,10 @@ class EveryLessonRoom {
       const Delivery* d = q < places_.size() ? FirstDelivery(q) : nullptr;
       if (q < places_.size() && !places_[q].own && !d) {
         ++trades_["a stone of a member at no seat sent into a gap, taken as the seated student's"];
+        continue;
+      }
+      if (swapped_.count(q)) {
+        ++trades_[kTradeTwin];
         continue;
       }
       // Just like a message heard before it (its bytes, the id it named): the window took it
@@ -1024,6 +1071,8 @@ class EveryLessonRoom {
   std::vector<std::pair<int64_t, std::string>> waiting_;
   std::set<int64_t> superseded_;
   size_t tolerated_ = 0;
+  // The places read the other way round with their twin at the last rebuild (JudgeTakes).
+  std::set<size_t> swapped_;
   std::vector<int64_t> expectedAfter_;
   std::vector<int> expectedAfterFrom_;
   std::set<int64_t> mayTake_;
@@ -1111,6 +1160,8 @@ const struct Row {
     // A member's copy of the gap's last stone, his marks' echoes lost, took its place.
     {"up M rec cut Ss up M:e M2:e Xc0 rec", "the genuine stone taken as the copy (his second mark between)"},
     {"up M rec cut Ss up M:e M2 Xc0 rec", "the copy after the anchor"},
+    {"up M rec cut Ss up M:x Xc0 cut up M rec",
+     "the copy heard on a connection no mark placed found at the genuine stone: the gap's stone taken later"},
     {"up Ss M:e M2 rec", "his lost sync mark between: the held stone taken twice"},
     {"Ss up M:e M2:e Xc0 rec", "at the entry, the lesson's last stone before the window dropped"},
     {"up M rec Ts Lm:e Ts cut up M rec", "a heartbeat mark's echo lost between his stones: the second lost"},
@@ -1300,11 +1351,17 @@ Played PlayEveryLesson(const Bound& bound, const std::function<bool(size_t made)
 }
 
 // Every lesson within the bound, in kShards parts played side by side (the n-th lesson the
-// generator makes in part n % kShards), each with its own figures. KMV_EVERY_LESSON_COST,
+// generator makes in part n % kShards), each with its own figures; then, in kUnplacedShards
+// parts more, the kUnplacedLessonCount lessons the same bound makes where a connection none
+// of whose marks reached the room dies before its record at no cost of its own, and leaves
+// out at the full price (the copy of a gap stone heard on such a connection, whose place
+// only what it heard tells, needs more than the bound otherwise). KMV_EVERY_LESSON_COST,
 // KMV_EVERY_LESSON_SEATS_COST and KMV_EVERY_LESSON_CONNECTIONS change the bound;
 // KMV_EVERY_LESSON_PRINT=N prints the first N lessons found wrong; KMV_EVERY_LESSON_ONLY plays
 // one lesson (in part 0).
 constexpr size_t kShards = 3;
+constexpr size_t kUnplacedShards = 1;
+constexpr size_t kUnplacedLessonCount = 3719;
 struct ShardFigures {
   size_t lessons;
   size_t tolerated;  // messages the window could not tell from one heard before, taken either way
@@ -1317,23 +1374,27 @@ const std::string kTradeLate =
     "a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's";
 const std::string kTradeLike = "a stone of a member at no seat just like one heard before it, its place judged as the gap's";
 const std::string kTradeGap = "a stone of a member at no seat sent into a gap, taken as the seated student's";
-const ShardFigures kShardFigures[kShards] = {
+const ShardFigures kShardFigures[kShards + kUnplacedShards] = {
     {81874, 7330, {{kTradeHandAgain, 91}, {kTradeHandCopy, 101}, {kTradeLate, 8}, {kTradeLike, 1}, {kTradeGap, 10742}}},
     {81874, 7704, {{kTradeHandAgain, 68}, {kTradeHandCopy, 95}, {kTradeLate, 9}, {kTradeGap, 10489}}},
     {81874, 7789, {{kTradeHandAgain, 69}, {kTradeHandCopy, 102}, {kTradeLate, 29}, {kTradeLike, 2}, {kTradeGap, 10594}}},
+    {3719, 50, {{kTradeTwin, 6}, {kTradeGap, 278}}},
 };
 
 class ClassroomEveryLessonShardTest : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ClassroomEveryLessonShardTest, EveryLessonWithinTheBoundPasses) {
-  const size_t shard = GetParam();
+  const bool unplaced = GetParam() >= kShards;
+  const size_t shard = unplaced ? GetParam() - kShards : GetParam();
+  const size_t shards = unplaced ? kUnplacedShards : kShards;
   Bound bound;
+  if (unplaced) bound.unplacedDeathCost = 0;
   if (const char* cost = std::getenv("KMV_EVERY_LESSON_COST")) bound.cost = std::atoi(cost);
   if (const char* n = std::getenv("KMV_EVERY_LESSON_CONNECTIONS")) bound.connections = std::atoi(n);
   if (const char* seats = std::getenv("KMV_EVERY_LESSON_SEATS_COST")) bound.seatsCost = std::atoi(seats);
   const int print = std::getenv("KMV_EVERY_LESSON_PRINT") ? std::atoi(std::getenv("KMV_EVERY_LESSON_PRINT")) : 10;
   if (const char* only = std::getenv("KMV_EVERY_LESSON_ONLY")) {
-    if (shard != 0) return;
+    if (GetParam() != 0) return;
     Lesson lesson;
     std::string error;
     ASSERT_TRUE(Parse(only, &lesson, &error)) << error;
@@ -1344,24 +1405,25 @@ TEST_P(ClassroomEveryLessonShardTest, EveryLessonWithinTheBoundPasses) {
     return;
   }
   const Played played =
-      PlayEveryLesson(bound, [shard](size_t made) { return made % kShards == shard; }, print);
+      PlayEveryLesson(bound, [shard, shards](size_t made) { return made % shards == shard; }, print);
   const size_t made = played.made, lessons = played.lessons, failed = played.failed, tolerated = played.tolerated;
   const std::map<std::string, size_t>& trades = played.trades;
   std::string kinds;
   for (const auto& k : played.byKind) kinds += " " + k.first + " " + std::to_string(k.second);
-  std::printf("every lesson within %d connections, cost %d (%d with seats), part %zu of %zu: %zu of %zu lessons, "
+  std::printf("every lesson within %d connections, cost %d (%d with seats)%s, part %zu of %zu: %zu of %zu lessons, "
               "%zu wrong (%s), in %.1f s; %zu messages the window could not tell from one heard before taken "
               "either way\n",
-              bound.connections, bound.cost, bound.seatsCost, shard, kShards, lessons, made, failed, kinds.c_str(),
-              played.seconds, tolerated);
+              bound.connections, bound.cost, bound.seatsCost,
+              unplaced ? ", an unplaced connection's death free" : "", shard, shards, lessons, made, failed,
+              kinds.c_str(), played.seconds, tolerated);
   EXPECT_EQ(failed, 0u);
   // The bound's own figures: what the check lets pass is counted, and a change in how much
   // it lets pass is a change of the check (or of the sync) to look at.
   if (std::getenv("KMV_EVERY_LESSON_COST") || std::getenv("KMV_EVERY_LESSON_CONNECTIONS") ||
       std::getenv("KMV_EVERY_LESSON_SEATS_COST"))
     return;
-  const ShardFigures& want = kShardFigures[shard];
-  EXPECT_EQ(made, kEveryLessonCount);
+  const ShardFigures& want = kShardFigures[GetParam()];
+  EXPECT_EQ(made, unplaced ? kUnplacedLessonCount : kEveryLessonCount);
   EXPECT_EQ(lessons, want.lessons);
   EXPECT_EQ(tolerated, want.tolerated) << "messages taken either way";
   EXPECT_EQ(trades, want.trades);
@@ -1390,7 +1452,7 @@ TEST(ClassroomEveryLessonTest, EveryLessonTheRecordIsServedAmidPasses) {
   EXPECT_TRUE(played.trades.empty()) << "no delivery fault: no trade";
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, ClassroomEveryLessonShardTest, ::testing::Range<size_t>(0, kShards),
+INSTANTIATE_TEST_SUITE_P(Parts, ClassroomEveryLessonShardTest, ::testing::Range<size_t>(0, kShards + kUnplacedShards),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return "Part" + std::to_string(info.param);
                          });

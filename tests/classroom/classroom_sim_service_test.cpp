@@ -1055,7 +1055,8 @@ const uint64_t kLaterFailedSeeds[] = {
     // the alignment kept: a stone of a student seated nowhere taken ...
     30002391,  // I1 an extra stone of member 102 last on the board shown after a rebuild
     // ... a member's copy of a gap stone on a connection no mark of which reached the room,
-    // matched by its bytes to the genuine stone (explained, not yet mended) ...
+    // matched by its bytes to the genuine stone (mended: such a connection is read in order,
+    // from its last start where what reads first is refused from its sender) ...
     30001568,  // I1 a member's stones sent into a gap on the board shown, not the room's
     // Fresh seeds from 40000000 on the program of h-merge-102b: a gap stone lost before a
     // load sent again (a member's copy of his mark relayed after the sync's mark, heard

@@ -237,6 +237,12 @@ struct Bound {
   // the messages whose bytes honest members send again and again: the seated student's
   // heartbeats and hands, whole (no fault, flood, copy, late entry or mark lost besides).
   bool servedAmidLikeMessages = false;
+  // What a connection none of whose marks reached the room (M:x, and M2:x where a second
+  // one went) costs for dying before its record came, beside its marks: below 2, only the
+  // lessons that price makes and the one above leaves out are made (every such connection
+  // is placed by nothing but what it heard, and a copy heard on it must keep the gap's
+  // order: the shape needs a cut, a gap message, the copy and that death).
+  int unplacedDeathCost = 2;
 };
 
 // The bound of the lessons the record is served amid: the entry's connection, up to eight
@@ -271,6 +277,14 @@ struct Maker {
   // The sync's mark came back on this connection (the record may be served), and it was.
   bool fetching = false;
   bool served = false;
+  // What the lesson's unplaced deaths cost less than they do at the full price.
+  int saved = 0;
+  // The lesson made, at its cost: with unplaced deaths priced below 2, only those the full
+  // price leaves out.
+  void Visit(int cost) {
+    if (bound.unplacedDeathCost < 2 && (saved == 0 || cost + saved <= Max())) return;
+    visit(lesson);
+  }
   int Max() const { return seatTokens > 0 ? bound.seatsCost : bound.cost; }
   static bool OfTheSeats(const Token& t) {
     return t.type == Token::kEntry || (t.type == Token::kMessage && (t.what == What::kSeat || t.who == Who::kUnseated));
@@ -462,7 +476,7 @@ struct Maker {
         Push(Token::kMark, fate);
         fetching = fate == Fate::kHeard;
         Messages(Slot::kSyncing, c2, false, more, [&](int c3) {
-          AfterTheMarks(k, c3, fate != Fate::kHeard);
+          AfterTheMarks(k, c3, fate != Fate::kHeard, fate == Fate::kLost);
         });
         fetching = false;
         lesson.pop_back();
@@ -470,18 +484,18 @@ struct Maker {
     });
     lesson.resize(mark);
   }
-  void AfterTheMarks(int k, int cost, bool markLost) {
+  void AfterTheMarks(int k, int cost, bool markLost, bool neverInTheRoom) {
     const bool more = k + 1 < bound.connections;
-    auto ending = [&](int c) {
+    auto ending = [&](int c, bool unplaced) {
       // (what comes after the record is the next connection's, which may be served anew)
       const bool fetchingHere = fetching, servedHere = served;
       fetching = served = false;
       // The record, the live lesson and its end or its cut.
       Push(Token::kRecord);
       if (bound.lastLive)
-        Messages(Slot::kLive, c, false, false, [&](int) { visit(lesson); });
+        Messages(Slot::kLive, c, false, false, [&](int last) { Visit(last); });
       else
-        visit(lesson);
+        Visit(c);
       if (more && c + 1 <= Max()) {
         Messages(Slot::kLive, c + 1, true, true, [&](int c1) {
           Push(Token::kCut);
@@ -491,22 +505,26 @@ struct Maker {
       }
       lesson.pop_back();
       // Dies before its record came: the next connection goes on with the sync.
-      if (more && c + 2 <= Max()) {
+      const int death = unplaced ? std::min(bound.unplacedDeathCost, 2) : 2;
+      if (more && c + death <= Max()) {
         Push(Token::kCut);
-        Gap(k + 1, c + 2);
+        saved += 2 - death;
+        Gap(k + 1, c + death);
+        saved -= 2 - death;
         lesson.pop_back();
       }
       fetching = fetchingHere;
       served = servedHere;
     };
-    ending(cost);
+    ending(cost, neverInTheRoom && k > 0);
     if (!markLost) return;
     for (Fate fate : {Fate::kHeard, Fate::kEchoLost, Fate::kLost}) {
       const int c = cost + 1 + (fate != Fate::kHeard);
       if (c > Max()) continue;
       Push(Token::kSecondMark, fate);
       fetching = fate == Fate::kHeard;
-      Messages(Slot::kSyncing, c, false, more, ending);
+      Messages(Slot::kSyncing, c, false, more,
+               [&](int c1) { ending(c1, neverInTheRoom && k > 0 && fate == Fate::kLost); });
       fetching = false;
       lesson.pop_back();
     }

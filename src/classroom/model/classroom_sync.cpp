@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "command/lesson_command_frame.h"
 #include "common/log.h"
 
 void ClassroomSync::ConnectionUp() {
@@ -300,7 +301,10 @@ int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
 // `free` says are no other's, in the order heard). From the latest start around the mark, or
 // at the record's end, from which the rest reads in order (his places never heard back
 // passed over), to the end of what was heard or, past `fetched` (the first heard once the
-// record was asked for), to the record's end. start -1: none reads so.
+// record was asked for), to the record's end. start -1: none reads so. An earlier
+// connection (`before`: the places of the connections after it begin there) may begin at
+// any place from `from`: the gap after it lies between. earliest: of the starts that read
+// alike, the first, not the last.
 constexpr int64_t kMaxReadingWork = int64_t(1) << 26;
 struct ConnectionReading {
   int64_t start = -1;
@@ -310,8 +314,10 @@ struct ConnectionReading {
 ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t from,
                                  const std::vector<classroom_alignment::HeardAt>& heard, size_t fetched,
                                  int64_t markPlace, const std::vector<int64_t>& his,
-                                 const std::function<bool(int64_t)>& free) {
-  const int64_t size = static_cast<int64_t>(digests.size());
+                                 const std::function<bool(int64_t)>& free, int64_t before = -1,
+                                 bool earliest = false) {
+  const int64_t size = before >= 0 ? std::min(before, static_cast<int64_t>(digests.size()))
+                                   : static_cast<int64_t>(digests.size());
   from = std::min(std::max<int64_t>(from, 0), size);
   if (markPlace < from || markPlace >= size) markPlace = -1;
   int64_t markAt = -1;
@@ -319,7 +325,7 @@ ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t f
   const int64_t m = static_cast<int64_t>(placeOf.size());
   const int64_t n = static_cast<int64_t>(heard.size());
   const int64_t hi = markAt >= 0 ? markAt : m;
-  const int64_t lo = std::max<int64_t>(hi - n, 0);
+  const int64_t lo = before >= 0 ? 0 : std::max<int64_t>(hi - n, 0);
   // Bytes heard by place, for what was in flight.
   const PlacesByDigest region(digests, from, size);
   ConnectionReading whole, toTheEnd;
@@ -335,7 +341,10 @@ ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t f
     bool failed = false, ended = false;
     for (int64_t i = 0; i < n && !failed && !ended; ++i) {
       const classroom_alignment::HeardAt& h = heard[static_cast<size_t>(i)];
-      if (c < m && (!h.known || digests[static_cast<size_t>(placeOf[static_cast<size_t>(c)])] == h.digest)) {
+      // His echo of a message not heard back is known by his own tracking: its place is that
+      // message's first copy, which none of this connection's is (passed over above), so a
+      // member's copy of its bytes is never read as it.
+      if (c < m && (!h.known || (!h.unechoed && digests[static_cast<size_t>(placeOf[static_cast<size_t>(c)])] == h.digest))) {
         ++c;
         continue;
       }
@@ -365,7 +374,7 @@ ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t f
     const int64_t read = c - t;
     ConnectionReading& kept = ended ? toTheEnd : whole;
     int64_t& keptRead = ended ? toTheEndRead : wholeRead;
-    if (kept.start < 0 || read > keptRead) {
+    if (kept.start < 0 || read > keptRead || (earliest && read == keptRead)) {
       kept = reading;
       keptRead = read;
     }
@@ -815,6 +824,8 @@ struct ClassroomSync::Rebuild {
   // their bytes.
   std::vector<int64_t> hisFirst;
   std::unordered_set<uint64_t> hisBytes;
+  // What the gate takes of a held message from its sender (null: none given).
+  const TakenOf* takenOf = nullptr;
   // The indexes that heard each payload (CopiedBefore), made once.
   bool indexedEverywhere = false;
   std::unordered_map<uint64_t, std::vector<int64_t>> heardEverywhere;
@@ -830,6 +841,7 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   Rebuild rebuild(recorded, heard, &plan);
   rebuild.heldFirst = syncFirstHeard_;
   rebuild.senders = &senders_;
+  if (takenOf) rebuild.takenOf = &takenOf;
   for (const Held& held : held_)
     if (held.holdsPlace && held.message.position >= 0) {
       rebuild.heldDigest.emplace(held.message.position,
@@ -932,16 +944,41 @@ void ClassroomSync::Align(Rebuild* rebuild) {
         int64_t markPlace = -1;
         for (int64_t q : classroom_alignment::FirstPlaces(r.recorded, period.marksSent))
           if (q >= 0 && (markPlace < 0 || q < markPlace)) markPlace = q;
-        if (markPlace < 0) continue;
-        std::vector<uint64_t> heardThere;
-        for (int64_t h = period.firstHeard; h < end; ++h) {
-          if (aside_.count(h)) continue;
-          uint64_t digest = 0;
-          bool isOwn = false;
-          heardThere.push_back(r.HeardDigest(h, &digest, &isOwn) ? digest : 0);
+        if (markPlace < 0) {
+          // None of them reached the room: where all it heard reads in order before the next
+          // connection's places, what was in flight at the cut before it at its own place and
+          // copies handed again passed over; else its held messages are found by their bytes
+          // alone (JudgeHeld). (By their bytes from the gap's start, a member's copy it heard
+          // of a message of that gap was taken for the genuine one there.) The window's first
+          // connection is placed by its held messages' bytes, what lies before it with them.
+          if (p == 0) continue;
+          // Ending before the next connection's first place: what that one heard ahead of its
+          // first mark lies back from the mark, one place each at the most, save a second copy
+          // of bytes heard before, which holds none.
+          int64_t readBefore = nextPeriodFrom;
+          if (p + 1 < periods_.size() && !r.anchors[p + 1].empty()) {
+            int64_t ahead = 0;
+            for (int64_t h = periods_[p + 1].firstHeard; h < r.anchors[p + 1].front().first; ++h) {
+              uint64_t digest = 0;
+              bool own = false;
+              ahead += !aside_.count(h) && !(r.HeardDigest(h, &digest, &own) && r.CopiedBefore(h, digest));
+            }
+            readBefore = std::max(r.lastAssigned + 1, nextPeriodFrom - ahead);
+          }
+          start = ReadEarlierConnection(rebuild, period, end, readBefore);
+          if (start < 0) continue;
+          periods_[p].start = start;
+        } else {
+          std::vector<uint64_t> heardThere;
+          for (int64_t h = period.firstHeard; h < end; ++h) {
+            if (aside_.count(h)) continue;
+            uint64_t digest = 0;
+            bool isOwn = false;
+            heardThere.push_back(r.HeardDigest(h, &digest, &isOwn) ? digest : 0);
+          }
+          bool whole = false;
+          start = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace, r.hisPlaces, &whole);
         }
-        bool whole = false;
-        start = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace, r.hisPlaces, &whole);
         if (start >= nextPeriodFrom) continue;
       }
       if (p == 0) r.trustedBefore = start;
@@ -1021,6 +1058,77 @@ void ClassroomSync::Align(Rebuild* rebuild) {
     SetAsideWhatTheRecordHoldsElsewhere(rebuild, found.front().first + 1, end, gapFrom,
                                         std::min(firstPlace, found.front().second), !current);
   }
+}
+
+// Where an earlier connection none of whose marks the record holds read in order (what it
+// heard, save what an earlier rebuild set aside), before `before`: its start, with what it
+// holds no place of (copies handed again, and what was handed late, at its own place) set
+// aside; -1 where none reads so.
+int64_t ClassroomSync::ReadEarlierConnection(Rebuild* rebuild, const Period& period, int64_t end,
+                                             int64_t before) {
+  Rebuild& r = *rebuild;
+  std::vector<int64_t> indexes;
+  std::vector<classroom_alignment::HeardAt> heardAt;
+  for (int64_t h = period.firstHeard; h < end; ++h) {
+    if (aside_.count(h)) continue;
+    classroom_alignment::HeardAt at;
+    at.known = r.HeardDigest(h, &at.digest, &at.own);
+    at.again = at.known && r.CopiedBefore(h, at.digest);
+    at.unechoed = at.known && at.own && h >= r.heldFirst && r.hisBytes.count(at.digest) > 0;
+    indexes.push_back(h);
+    heardAt.push_back(at);
+  }
+  auto read = [&](bool earliest) {
+    return ReadConnection(
+        r.digests, r.lastAssigned + 1, heardAt, heardAt.size(), -1, r.hisPlaces,
+        [&](int64_t g) {
+          return r.places[static_cast<size_t>(g)].source == PlaceSource::kUnknown &&
+                 r.places[static_cast<size_t>(g)].heard < 0;
+        },
+        before, earliest);
+  };
+  // A copy is made only once the room relayed what it copies, so where what it heard reads
+  // from more than one start, the first copy of its bytes is either its own (it heard the
+  // genuine one: a copy of it follows) or a message before it (it heard a member's copy).
+  // Heard from one whose message the gate takes, it is the genuine one: the first start.
+  // Heard from one whose message the gate refuses there, a copy for all the window can tell:
+  // the last start, so that the first copy, whoever sent it, keeps its place in the room's
+  // order (judged by its commands).
+  // Whether a message the reading places in order is one the gate refuses from its sender
+  // as held (the start found is kept: a later rebuild reads the connection from it): it
+  // keeps fewer of its commands, or takes a move of his as one of no seat.
+  auto refuses = [](const std::string& payload, const std::string& taken) {
+    LessonCommandList sent, kept;
+    if (!ParseRecoveryFrames(payload, &sent)) return false;
+    if (!ParseRecoveryFrames(taken, &kept) || kept.size() < sent.size()) return true;
+    return std::any_of(kept.begin(), kept.end(),
+                       [](const LessonCommand& c) { return SeatOfJudgedMove(c.code) == -1; });
+  };
+  std::unordered_map<int64_t, const Held*> heldAt;
+  for (const Held& held : held_)
+    if (held.holdsPlace && held.message.position >= period.firstHeard && held.message.position < end)
+      heldAt.emplace(held.message.position, &held);
+  auto refusedWhereRead = [&](const ConnectionReading& reading) {
+    std::unordered_set<size_t> notInOrder(reading.copies.begin(), reading.copies.end());
+    for (const auto& at : reading.late) notInOrder.insert(at.first);
+    for (size_t i = 0; i < indexes.size(); ++i) {
+      if (notInOrder.count(i)) continue;
+      auto held = heldAt.find(indexes[i]);
+      if (r.takenOf && held != heldAt.end() && held->second->message.fromPeer != 0 &&
+          refuses(held->second->message.payload, (*r.takenOf)(held->second->message, false)))
+        return true;
+    }
+    return false;
+  };
+  ConnectionReading reading = read(true);
+  if (reading.start >= 0 && reading.start < before) {
+    const ConnectionReading last = read(false);
+    if (last.start > reading.start && last.start < before && refusedWhereRead(reading)) reading = last;
+  }
+  if (reading.start < 0 || reading.start >= before) return -1;
+  for (size_t i : reading.copies) aside_.insert(indexes[i]);
+  for (const auto& at : reading.late) SetAsideAsLate(indexes[at.first], at.second);
+  return reading.start;
 }
 
 // Messages a connection heard after its first mark that no place after it took, heard before

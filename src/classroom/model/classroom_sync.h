@@ -59,6 +59,12 @@
 //    for the gap's; his late echo heard on such a connection whose message a rebuild found
 //    at a place of his own holds that place only (aside_: no place of the connection, each
 //    own place matched to one echo at the most);
+//  - an earlier connection of the sync (not the window's first) none of whose marks the
+//    record holds is read in order before the next one's first place: from the first start
+//    that reads, save where what it reads there is a message the gate refuses from its
+//    sender (then the last), so that a member's copy it heard of a gap's message never takes
+//    that message's place; his echo of a message not heard back is known by his own
+//    tracking and read at no place;
 //  - held messages are taken only after the rebuild that the sync ends with, once each,
 //    with their senders, in the order heard;
 //  - a message a hold left out past its share keeps its sender (HeardPlaces, no payload)
@@ -276,6 +282,7 @@ class ClassroomSync {
  private:
   // The steps of PlanRebuild, in order, on its working state.
   struct Rebuild;
+  struct Period;
   // his: the places of his own messages and marks the window never heard back;
   void FindHisUnheard(Rebuild* rebuild, const std::vector<std::string>& ownKept) const;
   // anchor: each period's marks where the record holds them (and where the record holds
@@ -287,6 +294,8 @@ class ClassroomSync {
   // holds elsewhere;
   void SetAsideWhatTheRecordHoldsElsewhere(Rebuild* rebuild, int64_t hFrom, int64_t hTo,
                                            int64_t gapFrom, int64_t firstPlace, bool ended);
+  // (within align) where an earlier connection none of whose marks the record holds began;
+  int64_t ReadEarlierConnection(Rebuild* rebuild, const Period& period, int64_t end, int64_t before);
   // place what was handed late at its own place;
   void PlaceLate(Rebuild* rebuild);
   // class the places: before the window, and held from the current connection's start;
