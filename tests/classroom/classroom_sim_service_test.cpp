@@ -574,6 +574,12 @@ const SeedRow kLaterSeeds[] = {
     // his seat clicks before his word clicks, where his window takes them in the order he
     // clicked them (the simulation's own fault).
     {50000816, "I6 the word of two students on his member list as the room closed"},
+    // A member's byte copy of a gap stone heard on a connection no mark of which reached
+    // the room, before it died too: the rebuild looked for it by its bytes from the gap's
+    // start and took the genuine stone's place for it (and counted that connection's start
+    // back from his mark's late echo, handed ahead of it from before the gap).
+    {60000214, "I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2"},
+    {60000927, "I1 the board shown unlike the room's from its gap stones on, after rebuild 2"},
     // LATER-SEEDS (the next rows go here)
 };
 
@@ -1086,12 +1092,9 @@ const uint64_t kLaterFailedSeeds[] = {
     // bytes as his raise before, a lower in the gap between them) heard while the window
     // fetches the record, after the record's end: set aside at the rebuild as a second
     // copy, so his hand stays lowered (only where the download ends after the hand comes,
-    // so not at every run; explained, not yet mended) ...
+    // so not at every run; explained, not yet mended).
     60000028,  // I6 stu101's hand lowered on his member list, raised in the room
     60000056,  // I6 stu101's hand lowered on his member list, raised in the room
-    // ... and two not yet looked into.
-    60000214,  // I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2
-    60000927,  // I1 the board shown unlike the room's from its gap stones on, after rebuild 2
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
