@@ -336,6 +336,48 @@ TEST_F(ClassroomAlignTest, AHandHandedLateToAConnectionNoMarkPlacedLeavesTheSeat
 }
 
 
+// In the gap the seated student plays two stones. On the connection after it, all the
+// teacher's window sends there lost at the service (no mark of it ever reaches the room),
+// 89, who sits nowhere, sends a byte copy of the first, and that connection dies too. After
+// the next return the student's two stones are on the board once each, in the order he
+// played them, at this rebuild and the next. (The held copy was looked for by its bytes
+// from the gap's start: it took the genuine stone's place, judged there as 89's and
+// refused, while its own place, judged as the gap's, put the stone after the second.)
+TEST_F(ClassroomAlignTest, ACopyOfAGapStoneHeardOnAConnectionNoMarkPlacedLeavesTheGapsOrder) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));
+  const std::string first = LastPayloadWith(peer, 51);
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 10, 10));  // the gap's last
+  Socket("losesend");
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const size_t held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(CopyOf(&stu89, first));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy, held";
+  ASSERT_FALSE(window->sync.Anchored());
+  Cut();
+  Socket("keepsend");
+  BackAndRebuilt(&peer, window->Window());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    const std::vector<std::pair<int, int>> moves = MovesLogged();
+    ASSERT_EQ(StonesLoggedAt(15, 15), 1);
+    ASSERT_EQ(StonesLoggedAt(10, 10), 1);
+    const auto at = [&](int x, int y) {
+      return std::distance(moves.begin(), std::find(moves.begin(), moves.end(), std::make_pair(x, y)));
+    };
+    EXPECT_LT(at(15, 15), at(10, 10)) << "the student's first stone of the gap before his second";
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
+    EXPECT_EQ(board->GoStoneColourAt(10, 10), 0);
+  });
+}
+
 // The gap's last message is a seated student's stone; on the new connection the teacher's
 // marks reach the room but none of their echoes comes back, and another member sends a byte
 // copy of that stone after something of the teacher's: his second mark (sent two seconds after

@@ -570,6 +570,16 @@ const SeedRow kOwnSeeds[] = {
 const SeedRow kLaterSeeds[] = {
     {7360, ""}, {7473, ""}, {7529, ""}, {7553, ""}, {7555, ""}, {7577, ""},
     {7588, ""}, {7617, ""}, {7620, ""}, {7638, ""}, {7676, ""}, {7733, ""},
+    // His word and seat clicks into the silent cut that closed the room: the truth took
+    // his seat clicks before his word clicks, where his window takes them in the order he
+    // clicked them (the simulation's own fault).
+    {50000816, "I6 the word of two students on his member list as the room closed"},
+    // A member's byte copy of a gap stone heard on a connection no mark of which reached
+    // the room, before it died too: the rebuild looked for it by its bytes from the gap's
+    // start and took the genuine stone's place for it (and counted that connection's start
+    // back from his mark's late echo, handed ahead of it from before the gap).
+    {60000214, "I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2"},
+    {60000927, "I1 the board shown unlike the room's from its gap stones on, after rebuild 2"},
     // LATER-SEEDS (the next rows go here)
 };
 
@@ -1072,7 +1082,6 @@ const uint64_t kLaterFailedSeeds[] = {
     40001329,  // I1 after three silent cuts and a manual loaded into one
     40001530,  // I1 an extra stone of member 103 ahead of member 101's on a history board
     40001659,  // I1 an extra stone of member 102 last on the board shown (a silent load)
-    50000816,  // I6 the word of two students on his member list as the room closed
     50001023,  // no cut, his sends lost until the first connection ended: the sync never ends
     50001065,  // I1 stones sent into gaps on the board shown
     50001189,  // I6 seats after a manual loaded into a silent link for 57 s
@@ -1088,9 +1097,6 @@ const uint64_t kLaterFailedSeeds[] = {
     // machine's pace, until the clock waited for the answer at the record's release) ...
     60000028,  // I6 stu101's hand lowered on his member list, raised in the room
     60000056,  // I6 stu101's hand lowered on his member list, raised in the room
-    // ... and two not yet looked into.
-    60000214,  // I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2
-    60000927,  // I1 the board shown unlike the room's from its gap stones on, after rebuild 2
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -2767,10 +2773,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return lessonStep >= seatQuietUntil && seatCommandsHeard >= seatCommandsOwed;
   };
   // Each seat command his clicks made, in order: the student, sitting (1) or leaving (0),
-  // and the seat.
+  // and the seat; and where it lies among his word clicks (his window takes the two kinds
+  // in the one order he clicked them).
+  size_t memberClicks = 0;
   struct SeatCommandClicked {
     std::string account;
     int sits, seat;
+    size_t order;
   };
   std::vector<SeatCommandClicked> seatCommandsClicked;
   // Whether his click on the add button landed.
@@ -2801,7 +2810,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       return true;
     }
     owe("seat " + account + " 1 1");
-    seatCommandsClicked.push_back({account, 1, 1});
+    seatCommandsClicked.push_back({account, 1, 1, memberClicks++});
     seatHolder[1] = account;
     ++seatCommandsOwed;
     return true;
@@ -2825,7 +2834,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       seatQuietUntil = lessonStep + 10;
       act("his click takes " + was + " off the bottom seat");
       owe("seat " + was + " 0 1");
-      seatCommandsClicked.push_back({was, 0, 1});
+      seatCommandsClicked.push_back({was, 0, 1, memberClicks++});
       seatHolder[1].clear();
       ++seatCommandsOwed;
       if (r.Chance(0.6)) giveBottomSeat(was == "stu101" ? "stu102" : "stu101");
@@ -2852,7 +2861,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   bool wordToItsSpeaker = false;  // he gave stu102 the word while stu102 had it
   // His word commands (63) in the order he clicked them, and how many of them the room has
   // relayed: those after are on their way, and his window shows them at once.
-  std::vector<std::pair<std::string, bool>> wordClicks;
+  struct WordClick {
+    std::string account;
+    bool gives;
+    size_t order;
+  };
+  std::vector<WordClick> wordClicks;
   size_t wordHeardRead = 0, wordsHeard = 0;
   auto shownSpeaking = [&](const OwnMember& member) {
     teacherCommandsHeard(&wordHeardRead, [&](const OwnCommand& c) {
@@ -2861,7 +2875,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     });
     bool speaking = member.speaking;
     for (size_t i = wordsHeard; i < wordClicks.size(); ++i)
-      if (wordClicks[i].first == member.account) speaking = wordClicks[i].second;
+      if (wordClicks[i].account == member.account) speaking = wordClicks[i].gives;
     return speaking;
   };
   // The student who has the word and sits at no seat, as his window shows it (the speaker a
@@ -2889,11 +2903,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (!clickWhereShown(tile, QPoint(30, 30))) return;
     if (give && !speaker.empty()) {
       owe("word " + speaker + " 0");
-      wordClicks.push_back({speaker, false});
+      wordClicks.push_back({speaker, false, memberClicks++});
       if (speaker == "stu102") wordToItsSpeaker = true;
     }
     owe(std::string("word stu102 ") + (give ? "1" : "0"));
-    wordClicks.push_back({"stu102", give});
+    wordClicks.push_back({"stu102", give, memberClicks++});
     cutCase(give ? "the word given" : "the word taken");
   };
   // His click on the bottom seat's speak button: its student's word as the room has it, turned.
@@ -2905,7 +2919,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     act("his click on the bottom seat's speak button");
     if (!clickWhereShown(speak)) return;
     owe("word " + seatHolder[1] + " " + (speaking ? "0" : "1"));
-    wordClicks.push_back({seatHolder[1], !speaking});
+    wordClicks.push_back({seatHolder[1], !speaking, memberClicks++});
     cutCase(speaking ? "the word taken from a seated student" : "the word given to a seated student");
   };
   // A step over his board's moves, with a replay button of the seat panel: where the room's
@@ -3310,28 +3324,27 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       students.Take(m, nullptr);
     }
     // As the room closed: the seat commands his clicks made since the check before the cut
-    // are his window's at once and never reached the room (no one else heard them).
-    if (asClosed)
-      for (size_t i = std::max(seatCommandsAtCheck, seatCommandsAtCut); i < seatCommandsClicked.size(); ++i) {
-        OwnRelayed his;
-        his.senderId = his.named = teacher;
-        his.fromWindow = true;
-        const SeatCommandClicked& c = seatCommandsClicked[i];
-        if (c.sits == 66) his.commands.push_back({66, {}, {}});
-        else his.commands.push_back({64, {c.sits, c.seat}, {c.account}});
-        truth.Take(his, nullptr);
-      }
-    // (and so his word clicks the room never relayed: his member list shows them at once)
+    // are his window's at once and never reached the room (no one else heard them), and so
+    // his word clicks the room never relayed: his member list shows them at once, in the
+    // order he clicked them (a seat given or taken gives or takes the word too).
     if (asClosed) {
       teacherCommandsHeard(&wordHeardRead, [&](const OwnCommand& c) {
         wordsHeard += c.code == 63;
         return false;
       });
-      for (size_t i = wordsHeard; i < wordClicks.size(); ++i) {
+      std::map<size_t, OwnCommand> intoTheCutClicks;
+      for (size_t i = std::max(seatCommandsAtCheck, seatCommandsAtCut); i < seatCommandsClicked.size(); ++i) {
+        const SeatCommandClicked& c = seatCommandsClicked[i];
+        intoTheCutClicks[c.order] =
+            c.sits == 66 ? OwnCommand{66, {}, {}, {}} : OwnCommand{64, {c.sits, c.seat}, {c.account}, {}};
+      }
+      for (size_t i = wordsHeard; i < wordClicks.size(); ++i)
+        intoTheCutClicks[wordClicks[i].order] = OwnCommand{63, {wordClicks[i].gives ? 1 : 0}, {wordClicks[i].account}, {}};
+      for (const auto& click : intoTheCutClicks) {
         OwnRelayed his;
         his.senderId = his.named = teacher;
         his.fromWindow = true;
-        his.commands.push_back({63, {wordClicks[i].second ? 1 : 0}, {wordClicks[i].first}});
+        his.commands.push_back(click.second);
         truth.Take(his, nullptr);
       }
     }
@@ -3882,7 +3895,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     act("his click swaps the players");
     if (!clickWhereShown(swap)) return;
     owe("a swap");
-    seatCommandsClicked.push_back({std::string(), 66, -1});
+    seatCommandsClicked.push_back({std::string(), 66, -1, memberClicks++});
     std::swap(seatHolder[0], seatHolder[1]);
     ++seatCommandsOwed;
     seatQuietUntil = lessonStep + 10;

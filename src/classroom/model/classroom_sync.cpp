@@ -1352,6 +1352,11 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
       current.push_back(std::move(copies[nextCopy]));
     }
   };
+  // An earlier connection no mark placed: where it begins among the gap's places, found once,
+  // and how far what the hold left out of it was walked (it holds its places in the same
+  // order as what was held).
+  size_t startedPeriod = periods_.size();
+  int64_t leftOutWalked = 0;
   for (size_t i = 0; i < held_.size(); ++i) {
     Held& held = held_[i];
     const bool late = held.holdsPlace && lateAt_.count(held.message.position) > 0;
@@ -1366,6 +1371,31 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
       auto at = r.heldPlace.find(held.message.position);
       int64_t q = at != r.heldPlace.end() ? at->second : -1;
       const bool byBytes = q < 0;
+      const int64_t h = held.message.position;
+      size_t p = 0;
+      while (p + 1 < periods_.size() && periods_[p + 1].firstHeard <= h) ++p;
+      if (byBytes && !late && p + 1 < periods_.size() && r.anchors[p].empty() && periods_[p].start < 0) {
+        if (p != startedPeriod) {
+          startedPeriod = p;
+          leftOutWalked = std::max(periods_[p].firstHeard, r.heldFirst);
+          // (never at a later connection's places)
+          int64_t laterPeriodFrom = r.heldFrom;
+          for (size_t later = p + 1; later < periods_.size(); ++later)
+            if (!r.anchors[later].empty()) laterPeriodFrom = std::min(laterPeriodFrom, r.anchors[later].front().second);
+          nextInGap = GapStartOf(rebuild, p, nextInGap, laterPeriodFrom);
+        }
+        for (; leftOutWalked < h; ++leftOutWalked) {
+          uint64_t digest = 0;
+          bool own = false;
+          if (!LeftOutOfTheHold(r, leftOutWalked) || !r.heard.Heard(leftOutWalked, &digest, &own)) continue;
+          const int64_t q = gapPlaces.FirstFrom(digest, nextInGap, [&](int64_t g) {
+            return places[static_cast<size_t>(g)].source == PlaceSource::kUnknown &&
+                   places[static_cast<size_t>(g)].heard < 0;
+          });
+          if (q >= 0) nextInGap = q + 1;
+        }
+        leftOutWalked = h + 1;
+      }
       if (byBytes) {
         // His own message's late echo may find its place already taken as his (he sent it
         // and its echo had not come): that place is its own, heard now, unless another
@@ -1494,6 +1524,62 @@ std::vector<ClassroomSync::Held> ClassroomSync::CopiesOfTheLeftOut(Rebuild* rebu
   return copies;
 }
 
+bool ClassroomSync::LeftOutOfTheHold(const Rebuild& r, int64_t h) const {
+  uint64_t digest = 0;
+  bool own = false;
+  const std::string* taken = r.heard.Taken(h);
+  // (His late echo set aside is noted so too, and holds no place.)
+  return h >= r.heldFirst && !aside_.count(h) && r.heard.Heard(h, &digest, &own) && !own && taken &&
+         taken->empty();
+}
+
+// The connection was handed the record in its order, so what it heard lies in order from
+// its first place on; the bytes it heard first may stand at several of the gap's places,
+// though: a member's copy of a message of the gap, sent once he was back, stands after the
+// genuine one, which lies before the connection. Of the places from which the most of
+// what it heard (held, and left out of the hold) reads in order, the last is its start, as
+// for a connection no mark of which the record holds (ConnectionStart): the places before
+// it are the gap's. How much reads from a place never grows with the place, so the last is
+// found by halving.
+int64_t ClassroomSync::GapStartOf(Rebuild* rebuild, size_t period, int64_t from, int64_t to) const {
+  Rebuild& r = *rebuild;
+  const int64_t end = period + 1 < periods_.size() ? periods_[period + 1].firstHeard : nextHeard_;
+  std::vector<uint64_t> heard;
+  for (int64_t h = std::max(periods_[period].firstHeard, r.heldFirst); h < end; ++h) {
+    uint64_t digest = 0;
+    bool own = false;
+    if (!aside_.count(h) && r.HeardDigest(h, &digest, &own)) heard.push_back(digest);
+  }
+  if (heard.empty() || from >= to) return from;
+  const PlacesByDigest gap(r.digests, from, to);
+  auto free = [&](int64_t g) { return r.places[static_cast<size_t>(g)].source == PlaceSource::kUnknown; };
+  std::vector<int64_t> starts;
+  for (int64_t q : gap.All(heard.front()))
+    if (free(q)) starts.push_back(q);
+  if (starts.size() < 2) return from;
+  auto reads = [&](int64_t start) {
+    size_t n = 1;
+    int64_t next = start + 1;
+    for (size_t i = 1; i < heard.size(); ++i) {
+      const int64_t q = gap.FirstFrom(heard[i], next, free);
+      if (q < 0) continue;
+      ++n;
+      next = q + 1;
+    }
+    return n;
+  };
+  const size_t most = reads(starts.front());
+  size_t lo = 0, hi = starts.size() - 1;  // reads(starts[lo]) == most
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (reads(starts[mid]) == most)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return starts[lo];
+}
+
 // What a hold heard from a sender and left out past its share is his: its place is judged
 // as the gate judges his message, from the sender kept (taken in nothing where none was),
 // never as the gap's, where a move of no known sender may be taken. One of this sync's
@@ -1505,14 +1591,7 @@ std::vector<ClassroomSync::Held> ClassroomSync::CopiesOfTheLeftOut(Rebuild* rebu
 void ClassroomSync::JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf) {
   Rebuild& r = *rebuild;
   std::vector<RecordPlace>& places = r.places;
-  auto leftOut = [&](int64_t h) {
-    uint64_t digest = 0;
-    bool own = false;
-    const std::string* taken = r.heard.Taken(h);
-    // (His late echo set aside is noted so too, and holds no place.)
-    return h >= r.heldFirst && !aside_.count(h) && r.heard.Heard(h, &digest, &own) && !own && taken &&
-           taken->empty();
-  };
+  auto leftOut = [&](int64_t h) { return LeftOutOfTheHold(r, h); };
   const Plan& plan = *r.plan;
   // The place each heard index was given already, its own or judged from its sender.
   std::unordered_map<int64_t, int64_t> placed;
@@ -1582,8 +1661,16 @@ void ClassroomSync::JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf) {
       if (it->second > lowestAfter) outOfOrder.insert(it->second);
       lowestAfter = std::min(lowestAfter, it->second);
     }
-    for (const auto& at : found) {
-      const int64_t q = at.first, h = at.second;
+    // His own echo is no sure sign of the connection's order either: one the service had in
+    // flight as the link before died (his mark's, or one it held) is handed late on this
+    // connection ahead of it. Counted back from a member's message where one was found.
+    const auto member = std::find_if(found.begin(), found.end(), [&](const std::pair<int64_t, int64_t>& at) {
+      uint64_t digest = 0;
+      bool own = false;
+      return !outOfOrder.count(at.second) && r.HeardDigest(at.second, &digest, &own) && !own;
+    });
+    for (auto it = member != found.end() ? member : found.begin(); it != found.end(); ++it) {
+      const int64_t q = it->first, h = it->second;
       if (outOfOrder.count(h)) continue;
       // Counted back over what the connection was handed in order, its late echoes and
       // the messages handed late not.
