@@ -1207,6 +1207,59 @@ void ClassroomSync::GatherResend(Rebuild* rebuild, const std::vector<std::string
   for (const std::string& payload : ownKept) ++r.ownKeptCount[HeardPlaces::Digest(payload)];
 }
 
+// Each look is bounded: at most kContiguousLookahead indexes after it, and as many places
+// of one message's bytes (a flood of alike messages reads as no single place).
+int64_t ClassroomSync::ContiguousPlace(const Rebuild& r,
+                                       const std::function<const std::vector<int64_t>&(uint64_t)>& placesOf,
+                                       size_t i, int64_t from) const {
+  const Held& x = held_[i];
+  const int64_t at = x.message.position;
+  // The end of its connection's indexes.
+  int64_t end = nextHeard_;
+  for (const Period& period : periods_)
+    if (period.firstHeard > at) {
+      end = period.firstHeard;
+      break;
+    }
+  auto free = [&](int64_t g) {
+    const RecordPlace& place = r.places[static_cast<size_t>(g)];
+    return place.source == PlaceSource::kUnknown && place.heard < 0;
+  };
+  const int64_t bound = static_cast<int64_t>(kContiguousLookahead);
+  // What its connection heard next whose bytes the gap holds at one free place alone (held,
+  // or left out of the hold, its bytes noted).
+  int64_t between = 0;
+  for (int64_t k = at + 1; k < end && k <= at + bound; ++k) {
+    if (lateAt_.count(k) || aside_.count(k)) continue;
+    uint64_t digest = 0;
+    bool isOwn = false;
+    if (r.HeardDigest(k, &digest, &isOwn) && !isOwn) {
+      const std::vector<int64_t>& its = placesOf(digest);
+      int64_t only = -1, count = 0, looked = 0;
+      for (auto g = std::lower_bound(its.begin(), its.end(), from); g != its.end() && count < 2; ++g) {
+        if (++looked > bound) {
+          count = 2;
+          break;
+        }
+        if (free(*g) && ++count == 1) only = *g;
+      }
+      if (count == 1) {
+        // One connection hands over the record in its order, without a gap: what was heard
+        // right before that one lies right before its place. Of its bytes' places up to
+        // there, the last: an earlier one is the message a member's copy was made of.
+        const std::vector<int64_t>& own = placesOf(HeardPlaces::Digest(x.message.payload));
+        looked = 0;
+        for (auto g = std::upper_bound(own.begin(), own.end(), only - 1 - between);
+             g != own.begin() && *std::prev(g) >= from && ++looked <= bound; --g)
+          if (free(*std::prev(g))) return *std::prev(g);
+        return -1;
+      }
+    }
+    ++between;
+  }
+  return -1;
+}
+
 // The held messages: one heard on an earlier connection of this sync (a second loss before
 // it ended) lies in the record before the gap's end, where its record copy is judged from
 // its sender and it is not taken again; one that holds no place (a second delivery, his
@@ -1253,11 +1306,17 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
         // and its echo had not come): that place is its own, heard now, unless another
         // copy heard was matched to it already (one message of his, one place).
         const bool ownHeldThere = held.message.fromPeer == 0;
-        q = gapPlaces.FirstFrom(HeardPlaces::Digest(held.message.payload), nextInGap, [&](int64_t g) {
-          const RecordPlace& place = places[static_cast<size_t>(g)];
-          return place.source == PlaceSource::kUnknown ||
-                 (ownHeldThere && place.source == PlaceSource::kOwn && place.heard < 0);
-        });
+        const uint64_t digest = HeardPlaces::Digest(held.message.payload);
+        q = -1;
+        if (!ownHeldThere)
+          q = ContiguousPlace(r, [&](uint64_t d) -> const std::vector<int64_t>& { return gapPlaces.All(d); }, i,
+                              nextInGap);
+        if (q < 0)
+          q = gapPlaces.FirstFrom(digest, nextInGap, [&](int64_t g) {
+            const RecordPlace& place = places[static_cast<size_t>(g)];
+            return place.source == PlaceSource::kUnknown ||
+                   (ownHeldThere && place.source == PlaceSource::kOwn && place.heard < 0);
+          });
       }
       if (byBytes && q >= 0 && q < r.heldFrom && places[static_cast<size_t>(q)].source == PlaceSource::kOwn) {
         // His late echo, handed to him on a connection after the one that sent it: its
@@ -1464,16 +1523,25 @@ void ClassroomSync::JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf) {
       if (it->second > lowestAfter) outOfOrder.insert(it->second);
       lowestAfter = std::min(lowestAfter, it->second);
     }
-    for (const auto& at : found) {
-      const int64_t q = at.first, h = at.second;
-      if (outOfOrder.count(h)) continue;
-      // Counted back over what the connection was handed in order, its late echoes and
-      // the messages handed late not.
-      int64_t before = 0;
-      for (int64_t k = from; k < h; ++k) before += aside_.count(k) == 0 && outOfOrder.count(k) == 0;
-      periods_[p].start = std::max<int64_t>(q - before, 0);
-      break;
-    }
+    // Counted back over what the connection was handed in order, its late echoes and the
+    // messages handed late not: the start most of what was found counts back to (the later
+    // one where as many count back to two). One handed late that was heard in the order of
+    // its place, first, counts back to its own place in the gap, the rest to the
+    // connection's.
+    std::vector<int64_t> before(static_cast<size_t>(std::max<int64_t>(to - from, 0)) + 1, 0);
+    for (int64_t k = from; k < to; ++k)
+      before[static_cast<size_t>(k - from + 1)] =
+          before[static_cast<size_t>(k - from)] + (aside_.count(k) == 0 && outOfOrder.count(k) == 0);
+    std::map<int64_t, int64_t> votes;
+    for (const auto& at : found)
+      if (!outOfOrder.count(at.second))
+        ++votes[std::max<int64_t>(at.first - before[static_cast<size_t>(at.second - from)], 0)];
+    int64_t most = 0;
+    for (const auto& vote : votes)
+      if (vote.second >= most) {
+        most = vote.second;
+        periods_[p].start = vote.first;
+      }
   }
 }
 

@@ -296,6 +296,12 @@ class ClassroomSync {
   // judge the gap's held messages: those of an earlier connection at their places, the
   // rest taken after the rebuild.
   void JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf);
+  // The record place of the held message i (a member's, on a connection no mark placed) as
+  // what its connection heard after it places it, from `from` on (-1 none found so); the
+  // places of some bytes in the gap, in order, by placesOf.
+  static constexpr size_t kContiguousLookahead = 64;
+  int64_t ContiguousPlace(const Rebuild& r, const std::function<const std::vector<int64_t>&(uint64_t)>& placesOf,
+                          size_t i, int64_t from) const;
   // judge what the hold left out past its share as its sender's: on an earlier connection
   // at its place, on the current one after the rebuild among the held (CopiesOfTheLeftOut).
   void JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf);
