@@ -470,9 +470,6 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   static bool IsOwnDrawingCommand(int code) {
     return (code >= 1 && code <= 4) || code == 16 || code == 18 || (code >= 43 && code <= 45) || code == 72;
   }
-  // His commands after which his board shows none of the drawings before: a new board (52,
-  // 67), an earlier board (75), the lesson's start (7).
-  static bool TakesTheDrawingsAway(int code) { return code == 7 || code == 52 || code == 67 || code == 75; }
   // Member records by account: the replayed ones, or the room's.
   using MemberRecords = std::map<std::string, ChatRoomMemberInfo>;
   // One member command applied to member records, as the replay of the lesson applies it

@@ -131,6 +131,10 @@ void CommandManager::SendCommand(int code, const CommandArgList& args, bool reco
   }
   if (boardLog_) boardLog_->QueueOwnCommand(code, args);
   if (ownCommandsWatch_) ownCommandsWatch_({{code, args}}, false);
+  // What a rebuild sent again goes out ahead of every click after it, so the room takes this
+  // board after those drawings: his click took them off his board, and their echoes, which
+  // may come after it, draw them (or take his later ones away) no more.
+  if (TakesTheDrawingsAway(code)) drawAtEchoes_.clear();
   SendUnloggedCommand(code, args);
 }
 

@@ -193,7 +193,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // that take them away): replaces those noted before. An echo of his dispatches those of
   // them it carries in their places (with any noted before them whose echo was lost, as the
   // room took them ahead of it), a board of them followed by kClearDrawingsCode, which
-  // takes the drawings away (SignalChangeBoardTypeAndClearDraws). Cleared by Reset.
+  // takes the drawings away (SignalChangeBoardTypeAndClearDraws). Cleared by Reset, and by
+  // his next board that takes the drawings away (SendCommand), which the room takes after them.
   void DrawAtTheirEchoes(LessonCommandList commands);
   // Commands of other members the gate refused since the last Reset.
   size_t RefusedPeerCommands() const { return refusedPeerCommands_; }

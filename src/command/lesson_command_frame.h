@@ -64,6 +64,9 @@ constexpr int kSeatedMoveCode(int seat) { return kUnjudgedDuelMoveCode - 1 - sea
 // What an own echo makes, right after a board of his a rebuild sent again that took the
 // board's drawings away (his click did): a code nobody sends (CommandManager::DrawAtTheirEchoes).
 constexpr int kClearDrawingsCode = -60;
+// His commands after which his board shows none of the drawings before: a new board (52,
+// 67), an earlier board (75), the lesson's start (7).
+constexpr bool TakesTheDrawingsAway(int code) { return code == 7 || code == 52 || code == 67 || code == 75; }
 // The seat of a move so written: -1 for kUnjudgedDuelMoveCode, -2 for any other code.
 constexpr int SeatOfJudgedMove(int code) {
   return code <= kUnjudgedDuelMoveCode && code >= kSeatedMoveCode(2) ? kUnjudgedDuelMoveCode - code - 1

@@ -335,6 +335,62 @@ TEST_F(ClassroomAlignTest, AHandHandedLateToAConnectionNoMarkPlacedLeavesTheSeat
   });
 }
 
+// Two stones of the seated student in the gap; on the next connection nothing the teacher's
+// window sends reaches the room (its marks with it), and it hears the seated student's hand,
+// on its way at the cut and handed late, then the student 89's byte copy of the gap's first
+// stone and two heartbeats of his; that connection dies before the record comes. After the
+// return after it, the gap's stones stand in their order, each once, at this rebuild and
+// the next. (The copy was placed at the first place holding its bytes, the genuine stone's,
+// which was judged as 89's and refused, while the copy's own place, judged by its commands
+// alone, took the stone after the gap's second; the next rebuild counted that connection's
+// start back from the late hand, in the gap.)
+TEST_F(ClassroomAlignTest, ACopyOfAGapStoneOnAConnectionNothingOfWhichReachedTheRoomLeavesTheGapsOrder) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("holdrelay"));
+  ASSERT_NO_FATAL_FAILURE(Says(&peer, {{62, {CommandArg::Text("stu88"), I(1)}}}));
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));
+  const std::string genuine = LastPayloadWith(peer, 51);
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 16, 16));
+  RecordsAction("holdrecords");
+  Socket("losesend");
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const size_t held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("releaserelay"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the late hand";
+  ASSERT_NO_FATAL_FAILURE(CopyOf(&stu89, genuine));
+  const int64_t heard = window->sync.HeardCount();
+  for (int beat = 0; beat < 2; ++beat)
+    stu89.SendText(Lesson("89", lesson_traffic::Payload({{57, {I(1), I(4242 + beat)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + 2; }, 20000));
+  ASSERT_FALSE(window->sync.Anchored());
+  Cut();
+  Socket("keepsend");
+  Back();
+  Hello(&peer);
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    const std::vector<std::pair<int, int>> moves = MovesLogged();
+    ASSERT_GE(moves.size(), 2u);
+    const std::vector<std::pair<int, int>> gap = {{15, 15}, {16, 16}};
+    const std::vector<std::pair<int, int>> last(moves.end() - 2, moves.end());
+    EXPECT_EQ(last, gap)
+        << "the gap's stones in the room's order";
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+    EXPECT_EQ(StonesLoggedAt(16, 16), 1);
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
+    ExpectHand(window->Window(), true);
+  });
+}
 
 // In the gap the seated student plays two stones. On the connection after it, all the
 // teacher's window sends there lost at the service (no mark of it ever reaches the room),

@@ -60,6 +60,23 @@ class ClassroomApplyTest : public ClassroomCutTest {
     ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
     ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
   }
+  // His cross on a point, with the mark tool.
+  static void MarkAPoint(FailureWindow* window, int column, int row) {
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->tool_group()->button(9)));
+    QTest::mouseClick(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      window->goMarkForm->mapTo(window->Window(), window->goMarkForm->Intersection(column, row)));
+  }
+  static bool Marked(FailureWindow* window, int column, int row) {
+    MarkLabel* label = window->goMarkForm->FindMarkLabel(column, row);
+    return label && label->isVisibleTo(window->goMarkForm);
+  }
+  // His new board, with the tool bar's button and the dialog's create button.
+  static void ANewBoard(FailureWindow* window) {
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->findChild<QAbstractButton*>("btn_new_game")));
+    CreateChessBoardDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<CreateChessBoardDialog*>()) != nullptr && dialog->isVisible(); }, 2000));
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(dialog->createButton()));
+  }
   // The seat panel as it stands with one seat taken: one seat counted, no swap button, no
   // start of a game.
   static void OneSeatTaken(FailureWindow* window) {
@@ -1328,15 +1345,8 @@ TEST_F(ClassroomApplyTest, HisStrokeAndMarkIntoASilentLinkStayOnHisBoardThroughR
     QTest::mouseMove(handle, at(0.5));
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at(0.7));
   };
-  auto markAPoint = [&](int column, int row) {
-    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->tool_group()->button(9)));
-    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier,
-                      window->goMarkForm->mapTo(window->Window(), window->goMarkForm->Intersection(column, row)));
-  };
-  auto marked = [&](int column, int row) {
-    MarkLabel* label = window->goMarkForm->FindMarkLabel(column, row);
-    return label && label->isVisibleTo(window->goMarkForm);
-  };
+  auto markAPoint = [&](int column, int row) { MarkAPoint(window, column, row); };
+  auto marked = [&](int column, int row) { return Marked(window, column, row); };
   const long marks = Heard(peer, 72), strokes = Heard(peer, 3);
   SilentWhileHeClicks([&] {
     ASSERT_NO_FATAL_FAILURE(drawAStroke(0.4));
@@ -1362,10 +1372,7 @@ TEST_F(ClassroomApplyTest, HisStrokeAndMarkIntoASilentLinkStayOnHisBoardThroughR
   // A stroke, then a new board, into the silent link: the new board leaves no drawing.
   SilentWhileHeClicks([&] {
     ASSERT_NO_FATAL_FAILURE(drawAStroke(0.6));
-    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->findChild<QAbstractButton*>("btn_new_game")));
-    CreateChessBoardDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<CreateChessBoardDialog*>()) != nullptr && dialog->isVisible(); }, 2000));
-    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(dialog->createButton()));
+    ASSERT_NO_FATAL_FAILURE(ANewBoard(window));
   });
   ASSERT_FALSE(marked(5, 5));
   ASSERT_EQ(layer->GetLoad().strokes, 0) << "the new board shows no drawing";
@@ -1376,6 +1383,36 @@ TEST_F(ClassroomApplyTest, HisStrokeAndMarkIntoASilentLinkStayOnHisBoardThroughR
   EXPECT_FALSE(marked(5, 5)) << "the record's mark, on the board before";
   EXPECT_EQ(layer->GetLoad().strokes, 0) << "the record's strokes and his, on the board before";
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// His mark clicked into a link gone silent goes out again after the rebuild; before its echo
+// comes he makes a new board. The room has the mark, then the new board: his board shows no
+// mark once the echoes come. (The mark's echo drew it on the new board.)
+TEST_F(ClassroomApplyTest, AMarkSentAgainIsTakenAwayByANewBoardClickedBeforeItsEcho) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  const long marks = Heard(peer, 72), boards = Heard(peer, 67);
+  SilentWhileHeClicks([&] { ASSERT_NO_FATAL_FAILURE(MarkAPoint(window, 5, 5)); });
+  ASSERT_TRUE(Marked(window, 5, 5)) << "his click shows at once";
+  Cut();
+  // The rebuild sends the mark again; its echo waits at the service.
+  ASSERT_NO_FATAL_FAILURE(BackWithTheRecordHeld(&peer));
+  Socket("holdecho");
+  RecordsAction("releaserecords");
+  ASSERT_NO_FATAL_FAILURE(Rebuilt(window->Window()));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 72) == marks + 1 && CommandManager::GetInstance()->GetPendingSend().empty(); },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room has his mark, sent again";
+  ASSERT_FALSE(Marked(window, 5, 5)) << "the record lacked it: it shows at its echo";
+  ASSERT_NO_FATAL_FAILURE(ANewBoard(window));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 67) == boards + 1; }, nbase::TimeDelta::FromSeconds(10)));
+  Socket("releaseecho");
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_FALSE(Marked(window, 5, 5)) << "the room's new board after his mark";
+  EXPECT_EQ(Heard(peer, 72), marks + 1);
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] { EXPECT_FALSE(Marked(window, 5, 5)); });
 }
 
 // The teacher starts the lesson while his link is down (the start is the service's, over
