@@ -1089,6 +1089,11 @@ const uint64_t kLaterFailedSeeds[] = {
     // ... and two not yet looked into.
     60000214,  // I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2
     60000927,  // I1 the board shown unlike the room's from its gap stones on, after rebuild 2
+    // Fresh from 70000000 on this program: at a connection's end, after a place whose envelope
+    // his window read as none (a hostile member's, the service recording it), the copies
+    // heard after it (a student's stone his client sent twice, the heartbeats) held no place,
+    // and the stone's record place, judged as the gap's, was taken as a seated student's.
+    70000429,  // I1, I2 an unseated student's stone sent twice on his boards after rebuild 3
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
