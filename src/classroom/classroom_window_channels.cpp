@@ -87,11 +87,17 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
 
 void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   Json::Value message;
-  if (!json_util::ParseJson(text, message) || !message.isObject()) return;
   // Read as the service records it, so that what the window hears and the channel record
-  // hold the same messages at the same places.
+  // hold the same messages at the same places. One it cannot read as a message of any kind
+  // may still be a place where the service reads it otherwise: the sync counts it there.
   std::string msg;
-  if (!classroom_record::LessonMessageOf(message, &msg)) return;
+  const bool read = json_util::ParseJson(text, message) && message.isObject();
+  if (!read || !classroom_record::LessonMessageOf(message, &msg)) {
+    const bool anotherKind =
+        read && message.isMember("type") && message["type"].isInt() && message["type"].asInt() != 0;
+    if (!anotherKind) sync.HeardUnread();
+    return;
+  }
   std::string payload;
   const bool holdsPlace =
       classroom_record::ReadRecordPayload(msg, &payload) == classroom_record::RecordPayload::kPlace;

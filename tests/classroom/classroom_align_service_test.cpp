@@ -80,6 +80,19 @@ class ClassroomAlignTest : public ClassroomCutTest {
     Student89();
     return window;
   }
+  // 89's stone at (8, 16), heard from a student seated nowhere, stays off the board and the
+  // seated student's stone of the gap at (15, 15) is on it once, at the rebuild just made
+  // and the next.
+  void The89sStoneOffAndTheGapsLastStoneOnAtThisRebuildAndTheNext(SocketStudent* peer, FailureWindow* window) {
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    StandsAtThisRebuildAndTheNext(peer, window->Window(), [&] {
+      EXPECT_EQ(board->GoStoneColourAt(8, 16), -1) << "89's stone, heard from a student seated nowhere";
+      EXPECT_EQ(StonesLoggedAt(8, 16), 0);
+      EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the gap's last stone";
+      EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+    });
+  }
   // The seated student's stone of the gap stands on the board once, at the rebuild just made
   // and again after one more cut and its rebuild (what the first rebuild placed, the next
   // takes from the record as it stands); `check` looks at whatever else must stand so.
@@ -549,12 +562,33 @@ TEST_F(ClassroomAlignTest, AFloodAheadOfAnUnreadEnvelopeLeavesTheStoneOfAStudent
   Socket("releasesend");
   Hello(&peer);
   Rebuilt(window->Window());
-  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
-    EXPECT_EQ(board->GoStoneColourAt(8, 16), -1) << "89's stone, heard from a student seated nowhere";
-    EXPECT_EQ(StonesLoggedAt(8, 16), 0);
-    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the gap's last stone";
-    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
-  });
+  The89sStoneOffAndTheGapsLastStoneOnAtThisRebuildAndTheNext(&peer, window);
+}
+
+// On a connection that then dies, the student 89, seated nowhere, plays a stone the window
+// refuses live, then an envelope the window reads as no lesson message while the service
+// records it, then the same stone again (his client sent it twice); the seated student's
+// stone comes in the gap. 89's stone stays off the board, at this rebuild and the next, and
+// the gap's last stone is on it once. (At the connection's end a copy of bytes heard before
+// was placed only right after the place before it: the unread place stood there, the copy
+// held none, and its record place, judged as the gap's by its commands alone, was taken as
+// a stone the seated student could have sent.)
+TEST_F(ClassroomAlignTest, AStoneSentAgainAfterAnUnreadEnvelopeAtTheConnectionsEndStaysOff) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWith89SeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  const int64_t heard = window->sync.HeardCount();
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 8, 16));
+  ASSERT_NO_FATAL_FAILURE(SentUnread(&stu89));
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 8, 16));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + 2; }, 20000))
+      << "both of 89's stones heard";
+  ASSERT_EQ(StonesLoggedAt(8, 16), 0) << "refused live";
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
+  BackAndRebuilt(&peer, window->Window());
+  The89sStoneOffAndTheGapsLastStoneOnAtThisRebuildAndTheNext(&peer, window);
 }
 
 // On the new connection the sync mark's echo is late: the room hands the teacher 89's byte

@@ -1097,6 +1097,14 @@ const uint64_t kLaterFailedSeeds[] = {
     // machine's pace, until the clock waited for the answer at the record's release) ...
     60000028,  // I6 stu101's hand lowered on his member list, raised in the room
     60000056,  // I6 stu101's hand lowered on his member list, raised in the room
+    // Fresh from 70000000 on this program: at a connection's end, after a place whose envelope
+    // his window read as none (a hostile member's, the service recording it), the copies
+    // heard after it (a student's stone his client sent twice, the heartbeats) held no place,
+    // and the stone's record place, judged as the gap's, was taken as a seated student's.
+    70000429,  // I1, I2 an unseated student's stone sent twice on his boards after rebuild 3
+    // ... and a student's hand raised again while the record was fetched, set aside as a copy
+    // (the same fault as 60000028's, mended with it).
+    70002250,  // I6 stu102's hand lowered on his member list, raised in the room
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself

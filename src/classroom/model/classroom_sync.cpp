@@ -14,6 +14,7 @@
 
 void ClassroomSync::ConnectionUp() {
   ++generation_;
+  unreadPending_ = 0;
   syncMark_.clear();
   heardMark_.clear();
   fetchedFrom_ = std::numeric_limits<int64_t>::max();
@@ -52,6 +53,7 @@ bool ClassroomSync::MarkWaitOver(uint64_t generation) {
 
 void ClassroomSync::ConnectionLost() {
   ++generation_;
+  unreadPending_ = 0;
   syncMark_.clear();
   heardMark_.clear();
   if (state_ == State::kLive) syncFirstHeard_ = nextHeard_;
@@ -66,6 +68,10 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
   // Who each index came from, as its envelope named him: a message handed twice comes under
   // its first's id.
   if (holdsPlace) senders_.push_back(SenderDigest(*message));
+  if (holdsPlace && unreadPending_ > 0) {
+    unreadBefore_[message->position] = unreadPending_;
+    unreadPending_ = 0;
+  }
   if (holdsPlace && mark) periods_.back().anchors.push_back({message->position, message->payload});
   if (state_ == State::kLive) return Heard::kLive;
   // What is not the window's own is bounded like every input of a peer, in all and per
@@ -725,6 +731,11 @@ struct ClassroomSync::Rebuild {
       found[h] = q;
       next = q + 1;
     }
+    // What the window read as none since the last one placed (the later ones come in heard
+    // order, each after every one placed before it).
+    int64_t unreadFrom = -1;
+    int64_t unreadTo = -1;
+    int64_t unread = 0;
     for (int64_t h : later) {
       uint64_t digest = 0;
       bool isOwn = false;
@@ -733,10 +744,19 @@ struct ClassroomSync::Rebuild {
       const int64_t below = after == found.begin() ? first : std::prev(after)->second + 1;
       int64_t above = after == found.end() ? qTo : after->second;
       if (after == found.end() && !closed) {
-        // Nothing placed after it: only right after the one before it.
+        // Nothing placed after it: only right after the one before it, past as many places
+        // as the window read messages as none since that one (the service recorded them
+        // where it read them otherwise; they came between, in the record's order).
+        const int64_t since = after == found.begin() ? hFrom : std::prev(after)->first + 1;
+        if (since != unreadFrom) {
+          unreadFrom = since;
+          unreadTo = since;
+          unread = 0;
+        }
+        for (; unreadTo <= h; ++unreadTo) unread += UnreadBefore(unreadTo);
         int64_t adjacent = below;
         while (adjacent < qTo && hisUnheard.count(adjacent)) ++adjacent;
-        above = std::min(qTo, adjacent + 1);
+        above = std::min(qTo, adjacent + 1 + unread);
       }
       const int64_t q = section.FirstFrom(digest, below, [&](int64_t g) {
         return g < above && (isOwn || !hisUnheard.count(g));
@@ -806,6 +826,13 @@ struct ClassroomSync::Rebuild {
   uint64_t SenderOf(int64_t h) const {
     return senders && h >= 0 && static_cast<size_t>(h) < senders->size() ? (*senders)[static_cast<size_t>(h)] : 0;
   }
+  // How many messages the window read as none right before the heard index h.
+  const std::unordered_map<int64_t, int64_t>* unreadBefore = nullptr;
+  int64_t UnreadBefore(int64_t h) const {
+    if (!unreadBefore) return 0;
+    auto it = unreadBefore->find(h);
+    return it == unreadBefore->end() ? 0 : it->second;
+  }
   // Per period, the anchors the record holds where they were heard: (heard, record), in
   // the order of both.
   std::vector<std::vector<std::pair<int64_t, int64_t>>> anchors;
@@ -842,6 +869,7 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   rebuild.heldFirst = syncFirstHeard_;
   rebuild.senders = &senders_;
   if (takenOf) rebuild.takenOf = &takenOf;
+  rebuild.unreadBefore = &unreadBefore_;
   for (const Held& held : held_)
     if (held.holdsPlace && held.message.position >= 0) {
       rebuild.heldDigest.emplace(held.message.position,

@@ -236,6 +236,10 @@ class ClassroomSync {
   // (its position -1 when none), to be noted as taken in nothing.
   Heard Hear(HeardLessonMessage* message, bool holdsPlace, bool mark,
              const Claim* claim = nullptr, HeardLessonMessage* superseded = nullptr);
+  // A message came that the window reads as no lesson message (an envelope it cannot read
+  // or that names no lesson message): a service that reads it otherwise records it, a place
+  // the window never heard between the ones it heard.
+  void HeardUnread() { ++unreadPending_; }
 
   // Whether the record of a fetch of `generation` is taken now.
   bool TakesRecord(uint64_t generation) const;
@@ -376,4 +380,9 @@ class ClassroomSync {
   // heard ahead of a member's message would have his refused stone taken so.
   std::unordered_map<int64_t, int64_t> lateAt_;
   void SetAsideAsLate(int64_t heard, int64_t place);
+  // How many messages the window read as none came on its connection right before a heard
+  // index, by that index (one note an index at the most, so it grows no faster than what was
+  // heard): what a connection heard after them may lie as many record places further on.
+  std::unordered_map<int64_t, int64_t> unreadBefore_;
+  int64_t unreadPending_ = 0;
 };
