@@ -3877,11 +3877,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   bool pausedByHim = false;
   // A lesson that pauses its duel pauses it and lets it go on before he ends it: a duel whose
   // start came late (after a cut), or that ran while his window was off the room, is not
-  // ended at his first step back on it, and the lesson goes on for it, up to 5 s after the
-  // room relayed its start.
+  // ended at his first step back on it, and the lesson goes on for it, up to 5 s of the duel
+  // running with his window on the room (and 60 s in all).
   bool pauseLeft = pauseLesson;
-  int duelRunsAt = -1;
-  auto pauseWaits = [&](int t) { return pauseLeft && duelStage == DuelStage::kRuns && t < duelRunsAt + 25; };
+  int duelRunsAt = -1, duelLiveSteps = 0;
+  auto pauseWaits = [&](int t) {
+    return pauseLeft && duelStage == DuelStage::kRuns && duelLiveSteps < 25 && t < duelRunsAt + 300;
+  };
   // He swaps the players with the seat panel's swap button while no game runs (before the
   // duel's start, or after its end): the students follow the room's seats once it has it.
   auto swapClick = [&] {
@@ -3928,6 +3930,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         duelRunsAt = t;
       }
     } else if (duelStage == DuelStage::kRuns) {
+      if (live()) ++duelLiveSteps;
       if (t >= duelOverAt && live() && !pauseWaits(t)) {
         QPushButton* over = ButtonIn(window->Window(), "frame_start", "btn_overchess");
         if (!over) return;
