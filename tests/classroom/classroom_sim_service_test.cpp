@@ -2971,7 +2971,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::vector<double> penRows;
   auto strokeDrag = [&](Rng r) {
     if (!window->goDrawBoard || strokesDrawn >= 28) return;
-    const bool eraser = !penRows.empty() && r.Chance(0.5);
+    const bool eraser = !penRows.empty() && r.Chance(0.65);
     if (!pickTool(eraser ? 12 : 11)) return;
     const double y = eraser ? penRows[size_t(r.Between(0, int(penRows.size()) - 1))] : 0.06 + 0.03 * strokesDrawn;
     const double fromX = 0.62, toX = eraser ? 0.95 : 0.9;
