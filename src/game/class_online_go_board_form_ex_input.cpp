@@ -45,6 +45,9 @@ ClassOnlineGoBoardFormEx::GridSlot* ClassOnlineGoBoardFormEx::GridSlotAt(int x, 
 void ClassOnlineGoBoardFormEx::OnBoardPress(int x, int y) {
   if (!boardEnabled || movieRunning || operation_forbidden_) return;
   if (click_timer_running_ || !click_timer_) return;
+  // A new click: a board cleared after the last one's release (while its click waited for
+  // a second one) leaves no stone in his hand, so his release is this click's.
+  pending_hide_moving_stone_ = false;
   release_count_ = 0;
   click_timer_->start();
   click_timer_running_ = true;

@@ -346,7 +346,6 @@ class OwnModel {
       }
       // A seated student's move of his own side, his turn as the players know it, that the
       // board refuses since a move taken under the exception turned the duel's turn.
-      bool strayTaken = false;
       if (!taken && move && !teacher && board_.duel && member.seat >= 0 && c.code == 51) {
         const int side = c.Int(0) == 1 ? 1 : 0;
         const bool hisSide = side == (member.seat == 1 ? 0 : 1);
@@ -356,7 +355,6 @@ class OwnModel {
           // as the board's last entry, proves it was not his: it goes, and his is taken
           // (one out of turn as the players know it too, which their boards refuse).
           taken = SeatAllows(member, board_, c);
-          strayTaken = side != board_.playersSide;
         } else if (hisSide && side == board_.playersSide && side != board_.sideToMove) {
           // (on the students' boards it is taken: their turn passes on)
           // (by where his own move lay: in a gap too, or heard with the gap move not the
@@ -371,7 +369,6 @@ class OwnModel {
         continue;
       }
       Apply(c, excepted, m.beforeRebuild, who, m.inGap && !teacher);
-      if (strayTaken) board_.playersSide = 1 - board_.playersSide;
     }
   }
   const OwnBoards& Boards() const { return boards_; }
@@ -571,7 +568,11 @@ class OwnModel {
         gapLast_ = memberInGap && c.code == 51 && c.ints.size() == 5 ? int(boards_.current.size()) - 1 : -1;
         gapLastExcepted_ = excepted;
         if (board_.duel) board_.sideToMove = 1 - board_.sideToMove;
-        if (board_.duel && !excepted) board_.playersSide = 1 - board_.playersSide;
+        // The players' boards pass their turn on only for a move of the side they expect: a
+        // seated student's move out of turn as they know it, which the board took since a
+        // move under the exception turned its turn, their boards refuse.
+        if (board_.duel && !excepted && (c.Int(0) == 1 ? 1 : 0) == board_.playersSide)
+          board_.playersSide = 1 - board_.playersSide;
         touched_ = true;
         break;
       case 59:

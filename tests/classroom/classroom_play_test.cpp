@@ -40,6 +40,7 @@
 #include "login/login_user_info.h"
 #include "own_echo.h"
 #include "support/drawn_picture.h"
+#include "support/wait_for.h"
 #include "tests/classroom/lesson_traffic.h"
 #include "tests/classroom_panels/panel_fixture.h"
 #include "ui/custom_head_form_ex.h"
@@ -919,6 +920,50 @@ TEST_F(ClassroomPlayTest, OnlyTheTeachersAutoTakeSwitchSendsTheCommand) {
   EXPECT_EQ(sent[0].args[0].intValue, 0);
   EXPECT_FALSE(window_->goBoard->IsAutoTake());
   EXPECT_EQ(Toast(), QStringLiteral("您已关闭自动提子功能"));
+}
+
+// A step he clicks redraws the board while his click waits for a second one: his next click
+// is his own (its release once went to hide a stone the redrawn board never lifted, and
+// the click after it then put that stone down with whatever tool he had picked meanwhile).
+TEST_F(ClassroomPlayTest, ABoardRedrawnWhileHisClickWaitsLeavesHisNextClickHis) {
+  InstallBoardLogRules();
+  ChessCommandManager::InstallAsBoardLog();
+  ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
+  // The wait for a second click over, and the stone's flight ended.
+  auto settle = [this] {
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(350));
+    QCoreApplication::sendPostedEvents();
+    LandFlights();
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(300));
+    ASSERT_WAIT_TRUE(!window_->goBoard->movieRunning, 5000);
+  };
+  auto stoneAt = [&](int column, int row) {
+    Click(GoPoint(column, row));
+    settle();
+  };
+  ASSERT_NO_FATAL_FAILURE(stoneAt(3, 3));
+  ASSERT_NO_FATAL_FAILURE(stoneAt(4, 4));
+  EchoOwn();
+  QPushButton* backOne = window_->goSeatPanel->replay_button(2);
+  ASSERT_TRUE(backOne->isVisible() && backOne->isEnabled());
+  Click(GoPoint(5, 5));
+  QTest::mouseClick(backOne, Qt::LeftButton);  // inside the click's wait
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_NO_FATAL_FAILURE(stoneAt(6, 6));
+  // (and a click with the white tool picked inside its wait)
+  Click(GoPoint(7, 7));
+  QTest::mouseClick(window_->toolBar->tool_group()->button(3), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(settle());
+  std::vector<std::string> sent;
+  for (const LessonCommand& command : TakeSent())
+    if (command.code == 46 && command.args.size() == 5)
+      sent.push_back((command.args[0].intValue == 1 ? "w" : "b") + std::to_string(command.args[3].intValue) + "," +
+                     std::to_string(command.args[4].intValue));
+  EXPECT_EQ(sent, (std::vector<std::string>{"b5,5", "b6,6", "b7,7"}));
+  EchoOwn();
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(StoneColourAt(6, 6), 0);
+  EXPECT_EQ(StoneColourAt(7, 7), 0);
 }
 
 TEST_F(ClassroomPlayTest, ASecondStepBeforeTheFirstIsRecordedSendsNothing) {

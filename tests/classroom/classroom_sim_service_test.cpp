@@ -1690,6 +1690,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         << (laterMarksLost ? ", his later marks' echoes lost at a return" : "")
         << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
+  bool heardCostFailed = false;  // (a cost the truth counts at every later check too)
   verdict.plan = where.str();
 
   // The members: the seated student (bottom seat: black), the unseated one, the hostile
@@ -2998,7 +2999,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::vector<double> penRows;
   auto strokeDrag = [&](Rng r) {
     if (!window->goDrawBoard || strokesDrawn >= 28) return;
-    const bool eraser = !penRows.empty() && r.Chance(0.5);
+    const bool eraser = !penRows.empty() && r.Chance(0.65);
     if (!pickTool(eraser ? 12 : 11)) return;
     const double y = eraser ? penRows[size_t(r.Between(0, int(penRows.size()) - 1))] : 0.06 + 0.03 * strokesDrawn;
     const double fromX = 0.62, toX = eraser ? 0.95 : 0.9;
@@ -3389,6 +3390,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                   << m.second.speaking << "\n";
     }
     verdict.costKinds = truth.Costs();
+    // A seated player's own move heard with his id judges out the gap move that turned his
+    // turn: the trade costs him his move only where both lay in gaps.
+    if (const auto heardCost = verdict.costKinds.find(std::string(kCostDuelTurn) + ", his move heard");
+        heardCost != verdict.costKinds.end() && !heardCostFailed) {
+      heardCostFailed = true;
+      fail("I2 " + when + ": " + std::to_string(heardCost->second) + " of a seated student's own duel moves, " +
+           "heard with his id, refused after a gap move turned the turn");
+    }
     verdict.judgedOut = truth.JudgedOut();
     // The window's refusals of moves the trade takes, by kind, as the last check saw them.
     for (const auto& r : truth.RefusedByWindow()) verdict.refusedKinds[r.first] = r.second;
@@ -3893,6 +3902,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return teacherCommandsHeard(&observerRead, [](const OwnCommand& c) { return c.code == 65 && c.Int(0) == 3; });
   };
   bool pausedByHim = false;
+  // A lesson that pauses its duel pauses it and lets it go on before he ends it: a duel whose
+  // start came late (after a cut), or that ran while his window was off the room, is not
+  // ended at his first step back on it, and the lesson goes on for it, up to 5 s of the duel
+  // running with his window on the room (and 60 s in all).
+  bool pauseLeft = pauseLesson;
+  int duelRunsAt = -1, duelLiveSteps = 0;
+  auto pauseWaits = [&](int t) {
+    return pauseLeft && duelStage == DuelStage::kRuns && duelLiveSteps < 25 && t < duelRunsAt + 300;
+  };
   // He swaps the players with the seat panel's swap button while no game runs (before the
   // duel's start, or after its end): the students follow the room's seats once it has it.
   auto swapClick = [&] {
@@ -3936,9 +3954,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (roomHeardDuelStart()) {
         if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel runs\n", (long long)nowMs);
         duelStage = DuelStage::kRuns;
+        duelRunsAt = t;
       }
     } else if (duelStage == DuelStage::kRuns) {
-      if (t >= duelOverAt && live()) {
+      if (live()) ++duelLiveSteps;
+      if (t >= duelOverAt && live() && !pauseWaits(t)) {
         QPushButton* over = ButtonIn(window->Window(), "frame_start", "btn_overchess");
         if (!over) return;
         if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel over\n", (long long)nowMs);
@@ -3960,6 +3980,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         if (!clickWhereShown(pause)) return;
         owe(pausing ? "a game 0" : "a game 1");
         pausedByHim = pausing;
+        pauseLeft = pauseLeft && pausing;
         cutCase(pausing ? "a duel paused" : "a duel paused and continued");
       } else if (Rng moveRng = draw(DrawSite::kDuelMove); moveRng.Chance(0.15) && !roomNow.Board().paused &&
                  seatSettled()) {
@@ -4148,7 +4169,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   for (int t = 0; t < seconds * 5 || blocked || teacherOff || waitingRebuild || !lateAnswers.empty() ||
                   cutNext < lessonPlan.cuts.size() || recordsHeld || cutEndsAt >= 0 || recordLagging ||
-                  sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil || window->IsSyncing();
+                  sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil || window->IsSyncing() ||
+                  pauseWaits(t);
        ++t) {
     lessonStep = t;
     if (const char* debug = std::getenv("KMV_SIM_DEBUG"))
@@ -4502,7 +4524,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (draw(DrawSite::kTeacherNewBoard).Chance(0.01) && teacherHasTheBoard()) teacherNewBoard();
       if (Rng manualRng = draw(DrawSite::kTeacherManual); manualRng.Chance(0.01) && teacherHasTheBoard())
         teacherManual(manualRng);
-      if (Rng toolRng = draw(DrawSite::kStoneTool); toolLesson && toolRng.Chance(0.03) && teacherHasTheBoard()) {
+      if (Rng toolRng = draw(DrawSite::kStoneTool); toolLesson && toolRng.Chance(0.05) && teacherHasTheBoard()) {
         stoneTool = toolRng.Pick(std::vector<int>{1, 2, 3});
         if (pickTool(stoneTool)) cutCase(stoneTool == 1 ? "the alternating stone tool" : stoneTool == 3 ? "the white stone tool" : "the black stone tool");
       }
@@ -4940,6 +4962,61 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     const size_t n = playedIn[a.name];
     std::cout << "[share] " << a.name << ": " << n << " of " << seeds.size() << std::endl;
     if (seeds.size() >= 100) EXPECT_GE(5 * n, seeds.size()) << a.name << " played in " << n << " of " << seeds.size() << " lessons";
+  }
+}
+
+
+// The truth's duel turns where a gap move taken from no one turned the board's turn: what
+// the students' boards take (their turn as the players know it) and what the trade costs a
+// seated student, by where his own move lay. Each case starts a duel (101 black at the
+// bottom seat, 104 white at the top, 103 seated nowhere) with a move of each side.
+TEST(ClassroomSimTruthTest, AGapMoveThatTurnedTheTurnCostsOnlyWhatThePlayersBoardsTook) {
+  struct Move {
+    const char* sender;
+    int side, x, y;
+    bool inGap;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Move> moves;   // after the duel's first two
+    size_t boardMoves;         // the moves on the board at the end
+    int playersSide;           // whose turn the students' boards show
+    std::map<std::string, int> costs;
+    int judgedOut;
+  };
+  const std::string inGap = std::string(kCostDuelTurn) + ", his move sent into a gap too";
+  const std::vector<Case> cases = {
+      // The black player's own move, heard, judges the gap move out and is taken.
+      {"his own move heard judges the gap move out", {{"103", 0, 6, 10, true}, {"101", 0, 0, 8, false}}, 3, 1, {}, 1},
+      // His own move in the gap too: the board refuses it, the students' boards take it.
+      {"his own move in the gap too", {{"103", 0, 6, 10, true}, {"101", 0, 0, 8, true}}, 3, 1, {{inGap, 1}}, 0},
+      // White moves out of turn as the players know it: the board takes it (its turn, after
+      // the gap move), the students' boards refuse it, and so they refuse his next too,
+      // which costs him nothing.
+      {"the other side's move out of turn after it",
+       {{"103", 0, 6, 10, true}, {"104", 1, 4, 10, false}, {"104", 1, 4, 8, false}}, 4, 0, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, OwnMember> members = {{"101", {"stu101", 1, false}}, {"104", {"stu104", 0, false}},
+                                                {"103", {"stu103", -1, false}}};
+    OwnModel model("100", members, {});
+    auto take = [&](const std::string& sender, OwnCommands commands, bool gap) {
+      OwnRelayed m;
+      m.senderId = m.named = sender;
+      m.commands = std::move(commands);
+      m.inGap = gap;
+      model.Take(m, [](int, int, size_t, int) { return true; });
+    };
+    auto stone = [](int side, int x, int y) { return OwnCommand{51, {side, 0, 0, x, y}, {}, {}}; };
+    take("100", {OwnCommand{67, {1, 1}, {}, {}}, OwnCommand{65, {3}, {}, {}}}, false);
+    take("101", {stone(0, 16, 16)}, false);
+    take("104", {stone(1, 4, 16)}, false);
+    for (const Move& m : c.moves) take(m.sender, {stone(m.side, m.x, m.y)}, m.inGap);
+    EXPECT_EQ(model.Boards().current.size(), c.boardMoves);
+    EXPECT_EQ(model.Board().playersSide, c.playersSide);
+    EXPECT_EQ(model.Costs(), c.costs);
+    EXPECT_EQ(model.JudgedOut(), c.judgedOut);
   }
 }
 
