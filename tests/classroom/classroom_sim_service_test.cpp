@@ -1105,6 +1105,13 @@ const uint64_t kLaterFailedSeeds[] = {
     // ... and a student's hand raised again while the record was fetched, set aside as a copy
     // (the same fault as 60000028's, mended with it).
     70002250,  // I6 stu102's hand lowered on his member list, raised in the room
+    // ... and, fresh from 74000000: a gap move of a member no seat holds turned the duel's turn,
+    // and the truth passed the players' turn on the seated student's move out of turn the
+    // board took (the simulation's own fault) ...
+    40000548,  // I2 a seated student's own duel move refused though it was heard
+    // ... a step clicked while his stone click waited for a second click redrew the board
+    // with the point still chosen, and his next click's release was lost.
+    74000059,  // I1 his click with the black tool shown white
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
