@@ -87,6 +87,7 @@ ClassRoomWindow::~ClassRoomWindow() {
   CommandManager::GetInstance()->SetRefusedMoveSeat(nullptr);
   CommandManager::GetInstance()->SetHoldClaimOf(nullptr);
   CommandManager::GetInstance()->SetOwnCommandsWatch(nullptr);
+  CommandManager::GetInstance()->SetBeforeOwnBoardCommand(nullptr);
   ChatRoomModule::GetInstance()->SetStatesSource(nullptr);
   s_classRoomClosing = true;
 }
@@ -111,6 +112,7 @@ void ClassRoomWindow::PrepareLessonServices() {
       [this](const HeardLessonMessage& message) { return HoldClaimFor(message, false).hold; });
   commands->SetOwnCommandsWatch(
       [this](const LessonCommandList& own, bool taken) { WatchOwnCommands(own, taken); });
+  commands->SetBeforeOwnBoardCommand([this] { ActOnPendingBoardClick(); });
   // The member list shows the room's seats, words and hands: this window's one apply.
   ChatRoomModule::GetInstance()->SetStatesSource([this] { return RoomsMembersShown(); });
   ConnectLessonSignals();

@@ -436,7 +436,6 @@ void ClassRoomWindow::SlotHookToResetChessBoardViaCommands(int /*kind*/,
 
 void ClassRoomWindow::SlotClassLoadChessManual(std::wstring name, std::string data, int /*mode*/,
                                                int /*first*/, int /*second*/) {
-  ActOnPendingBoardClick();
   ChessCommandManager* store = ChessCommandManager::GetInstance();
   store->StoreManual(data, name);
   // Until it loads, the room goes on on the board it has, here too: a rebuild that comes
@@ -465,8 +464,9 @@ bool ClassRoomWindow::HisManualLoadOnItsWay() {
 void ClassRoomWindow::ActOnPendingBoardClick() {
   // A click the board's double-click timer still holds was made with the tool and on the
   // board of that moment: it is acted on before a tool or the board changes, and so goes
-  // to the room ahead of what changes them (a manual's load replaces the board, and the
-  // room hears the two in the order they are sent).
+  // to the room ahead of what changes them (a step, a new, cleared, earlier or loaded
+  // board: the command manager calls this before each board command of his goes out, and
+  // the room hears them in the order they are sent).
   if (goBoard) goBoard->ActOnPendingClick();
   if (chessBoard) chessBoard->ActOnPendingClick();
 }

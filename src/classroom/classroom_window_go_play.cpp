@@ -432,16 +432,17 @@ void ClassRoomWindow::SlotChessMoveBackForward(int direction, int count) {
   const int serial = log->GetCurrentBoardSerial();
   if (serial == -1 || serial == boardSerial) return;
   boardSerial = serial;
-  CommandManager::GetInstance()->SendCommand(
-      70, {CommandArg::Int(direction), CommandArg::Int(count)}, false);
-  log->StepBackForward(direction, count, nullptr,
-                       [this](const ChessCmdInfoVector& stepped, BoardPositionMap*,
-                              const std::function<int32_t(int32_t, int32_t)>&) {
-                         if (subjectId == kGoLesson && goBoard)
-                           goBoard->ResetBoardFromCommands(stepped);
-                         else if (subjectId == kChessLesson && chessBoard)
-                           chessBoard->ResetBoardFromCommands(stepped);
-                       });
+  CommandManager* commands = CommandManager::GetInstance();
+  commands->SendCommand(70, {CommandArg::Int(direction), CommandArg::Int(count)}, false);
+  // The board shows the list the room will step: his commands on their way (a click the
+  // board still held went out ahead of the step) are in it before the step is.
+  ChessCmdInfoVector stepped;
+  if (log->ReadCurrentListAfter(commands->OwnCommandsInFlight(), &stepped)) {
+    if (subjectId == kGoLesson && goBoard)
+      goBoard->ResetBoardFromCommands(stepped);
+    else if (subjectId == kChessLesson && chessBoard)
+      chessBoard->ResetBoardFromCommands(stepped);
+  }
   if (subjectId == kGoLesson && goBoard) {
     const bool autoTake = goBoard->IsAutoTake();
     if (autoTakeCheck && autoTakeCheck->isChecked() != autoTake) {

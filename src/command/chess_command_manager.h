@@ -174,6 +174,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   // The side to move of the current board (ReadBoardInfo's: the order's side opens, each
   // move that stands passes the turn) once `own` is in the log as well; 0 without a board.
   int ReadSideToMoveAfter(const LessonCommandList& own) const;
+  // The current board's list as the log will hold it once `own` is in it; false without
+  // a current board then.
+  bool ReadCurrentListAfter(const LessonCommandList& own, ChessCmdInfoVector* out) const;
   void GetBoardNameList(std::vector<BoardNameEntry>* out) const;
   void ExportBoard(bool current, int index, LessonCommandList* out, std::string* json) const;
   static std::string ExportCommands(const ChessCmdInfoVector& list, LessonCommandList* out);

@@ -166,6 +166,14 @@ void ChessCommandManager::ReadCurrentBoardStateAfter(const LessonCommandList& ow
 }
 
 int ChessCommandManager::ReadSideToMoveAfter(const LessonCommandList& own) const {
+  ChessCmdInfoVector board;
+  if (!ReadCurrentListAfter(own, &board)) return 0;
+  CreateResult info;
+  return ReadBoardInfo(board, &info);
+}
+
+bool ChessCommandManager::ReadCurrentListAfter(const LessonCommandList& own,
+                                               ChessCmdInfoVector* out) const {
   // The boards as the log will hold them once each command is recorded, the way the log
   // records it (a copy of a board is taken when a command first touches it): moves and clears
   // on the current one, steps over it, a new, other or earlier board made current. A
@@ -257,9 +265,9 @@ int ChessCommandManager::ReadSideToMoveAfter(const LessonCommandList& own) const
         break;
     }
   }
-  if (!known(current)) return 0;
-  CreateResult info;
-  return ReadBoardInfo(board(current), &info);
+  if (!known(current)) return false;
+  out->cmds = board(current).cmds;
+  return true;
 }
 
 void ChessCommandManager::GetBoardNameList(std::vector<BoardNameEntry>* out) const {

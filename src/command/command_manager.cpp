@@ -13,6 +13,7 @@
 #include "channel/channel_meta_types.h"
 #include "channel/class_manager.h"
 #include "channel/lesson_channel_holder.h"
+#include "command/chess_command_manager.h"
 #include "command/command_board_log.h"
 #include "common/app_data_folder.h"
 #include "common/log.h"
@@ -129,6 +130,9 @@ void CommandManager::SendCommand(int code, const CommandArgList& args, bool reco
     RecordOwnFrame(0, frame);
     return;
   }
+  // A move is the board's own: the board sends its waiting click ahead of it itself.
+  if (beforeOwnBoardCommand_ && ChessCommandManager::IsBoardCommand(code) && code != 46 && code != 51)
+    beforeOwnBoardCommand_();
   if (boardLog_) boardLog_->QueueOwnCommand(code, args);
   if (ownCommandsWatch_) ownCommandsWatch_({{code, args}}, false);
   // What a rebuild sent again goes out ahead of every click after it, so the room takes this

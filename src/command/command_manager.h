@@ -188,6 +188,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // ahead of that one's. Kept until replaced or cleared, as the gate.
   using OwnCommandsWatch = std::function<void(const LessonCommandList& commands, bool taken)>;
   void SetOwnCommandsWatch(OwnCommandsWatch watch) { ownCommandsWatch_ = std::move(watch); }
+  // Runs before a board command of his other than a move goes out: a board click still
+  // waiting to be told from a double click was made before it and must go first. Kept
+  // until replaced or cleared, as the gate.
+  using BeforeOwnBoardCommand = std::function<void()>;
+  void SetBeforeOwnBoardCommand(BeforeOwnBoardCommand before) { beforeOwnBoardCommand_ = std::move(before); }
   // Own commands a rebuild sent again that act at their echo as his clicks acted (his
   // strokes and marks, which the echoes of his own messages do not draw, and his boards
   // that take them away): replaces those noted before. An echo of his dispatches those of
@@ -586,6 +591,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   RefusedMoveSeat refusedMoveSeat_;
   HoldClaimOf holdClaimOf_;
   OwnCommandsWatch ownCommandsWatch_;
+  BeforeOwnBoardCommand beforeOwnBoardCommand_;
   // What an echo of his dispatches (`dispatched`, in the order of `echoed`, the echo's
   // commands), with those of the noted commands (DrawAtTheirEchoes) it carries in their
   // places.

@@ -966,6 +966,66 @@ TEST_F(ClassroomPlayTest, ABoardRedrawnWhileHisClickWaitsLeavesHisNextClickHis) 
   EXPECT_EQ(StoneColourAt(7, 7), 0);
 }
 
+// A board command clicked while his stone click waits for a second click comes after
+// the stone, in the room as on his board, and the board he then sees is the room's log.
+TEST_F(ClassroomPlayTest, ABoardCommandClickedWhileHisStoneWaitsGoesAfterTheStone) {
+  struct Case {
+    const char* name;
+    int code;
+    std::function<QAbstractButton*(PlayWindow*)> button;
+  };
+  const std::vector<Case> cases = {
+      {"back one", 70, [](PlayWindow* w) { return w->goSeatPanel->replay_button(2); }},
+      {"automatic capture", 74, [](PlayWindow* w) { return w->autoTakeCheck; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete window_;
+    window_ = nullptr;
+    InstallBoardLogRules();
+    ChessCommandManager::InstallAsBoardLog();
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
+    auto settle = [this] {
+      clock_.Advance(nbase::TimeDelta::FromMilliseconds(350));
+      QCoreApplication::sendPostedEvents();
+      LandFlights();
+      clock_.Advance(nbase::TimeDelta::FromMilliseconds(300));
+      ASSERT_WAIT_TRUE(!window_->goBoard->movieRunning, 5000);
+    };
+    auto stoneAt = [&](int column, int row) {
+      Click(GoPoint(column, row));
+      settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(stoneAt(3, 3));
+    ASSERT_NO_FATAL_FAILURE(stoneAt(4, 4));
+    EchoOwn();
+    QAbstractButton* button = c.button(window_);
+    ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+    Click(GoPoint(5, 5));
+    QTest::mouseClick(button, Qt::LeftButton);  // inside the click's wait
+    ASSERT_NO_FATAL_FAILURE(settle());
+    std::vector<int> codes;
+    for (const LessonCommand& command : TakeSent())
+      if (command.code == 46 || command.code == c.code) codes.push_back(command.code);
+    EXPECT_EQ(codes, (std::vector<int>{46, c.code}));
+    EchoOwn();
+    ASSERT_NO_FATAL_FAILURE(stoneAt(6, 6));
+    EchoOwn();
+    ASSERT_NO_FATAL_FAILURE(settle());
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    ChessInfoVector logged;
+    ChessCommandManager::ReplayGoCommands(*log->FindBoard(log->GetCurrentKind()), &logged);
+    std::set<std::pair<int, int>> inLog, shown;
+    for (const ChessInfo& stone : logged) inLog.insert({stone.x, stone.y});
+    for (int column = 0; column < 19; ++column)
+      for (int row = 0; row < 19; ++row)
+        if (StoneColourAt(column, row) >= 0) shown.insert({column, row});
+    EXPECT_EQ(shown, inLog);
+    EXPECT_EQ(shown.count({4, 4}), 1u);
+    EXPECT_EQ(shown.count({6, 6}), 1u);
+  }
+}
+
 TEST_F(ClassroomPlayTest, ASecondStepBeforeTheFirstIsRecordedSendsNothing) {
   Open(kGo);
   Synced();
