@@ -173,6 +173,18 @@ class ClassroomPlayTest : public PanelFixture {
     QTest::mouseClick(window_->toolBar->tool_group()->button(2), Qt::LeftButton);
     ASSERT_EQ(CheckedTool(), 2);
   }
+  // The wait for a second click over, and the stone's flight ended.
+  void SettleTheClick() {
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(350));
+    QCoreApplication::sendPostedEvents();
+    LandFlights();
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(300));
+    ASSERT_WAIT_TRUE(!window_->goBoard->movieRunning, 5000);
+  }
+  void StoneByClick(int column, int row) {
+    Click(GoPoint(column, row));
+    ASSERT_NO_FATAL_FAILURE(SettleTheClick());
+  }
   void LandFlights() {
     for (QPropertyAnimation* a : window_->findChildren<QPropertyAnimation*>())
       if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
@@ -929,18 +941,8 @@ TEST_F(ClassroomPlayTest, ABoardRedrawnWhileHisClickWaitsLeavesHisNextClickHis) 
   InstallBoardLogRules();
   ChessCommandManager::InstallAsBoardLog();
   ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
-  // The wait for a second click over, and the stone's flight ended.
-  auto settle = [this] {
-    clock_.Advance(nbase::TimeDelta::FromMilliseconds(350));
-    QCoreApplication::sendPostedEvents();
-    LandFlights();
-    clock_.Advance(nbase::TimeDelta::FromMilliseconds(300));
-    ASSERT_WAIT_TRUE(!window_->goBoard->movieRunning, 5000);
-  };
-  auto stoneAt = [&](int column, int row) {
-    Click(GoPoint(column, row));
-    settle();
-  };
+  auto settle = [this] { SettleTheClick(); };
+  auto stoneAt = [this](int column, int row) { StoneByClick(column, row); };
   ASSERT_NO_FATAL_FAILURE(stoneAt(3, 3));
   ASSERT_NO_FATAL_FAILURE(stoneAt(4, 4));
   EchoOwn();
@@ -985,17 +987,8 @@ TEST_F(ClassroomPlayTest, ABoardCommandClickedWhileHisStoneWaitsGoesAfterTheSton
     InstallBoardLogRules();
     ChessCommandManager::InstallAsBoardLog();
     ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
-    auto settle = [this] {
-      clock_.Advance(nbase::TimeDelta::FromMilliseconds(350));
-      QCoreApplication::sendPostedEvents();
-      LandFlights();
-      clock_.Advance(nbase::TimeDelta::FromMilliseconds(300));
-      ASSERT_WAIT_TRUE(!window_->goBoard->movieRunning, 5000);
-    };
-    auto stoneAt = [&](int column, int row) {
-      Click(GoPoint(column, row));
-      settle();
-    };
+    auto settle = [this] { SettleTheClick(); };
+    auto stoneAt = [this](int column, int row) { StoneByClick(column, row); };
     ASSERT_NO_FATAL_FAILURE(stoneAt(3, 3));
     ASSERT_NO_FATAL_FAILURE(stoneAt(4, 4));
     EchoOwn();
