@@ -1270,6 +1270,35 @@ TEST_F(ClassroomApplyTest, AStudentOnBothSeatsIsSeatedAgainByNoOne) {
 // The teacher steps back over the board's stone with the seat panel, and the seated student
 // plays a stone on the position he stepped to, which takes the place of the stone stepped
 // over: the student's stone stands on his board after the rebuild too, and at the next one.
+// His stone clicked, and back one clicked while the stone waits for a second click: the
+// student hears the stone, then the step, and the board he sees is the room's log.
+TEST_F(ClassroomApplyTest, AStepClickedWhileHisStoneWaitsStepsOverHisStone) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  const size_t from = peer.Heard().size();
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->tool_group()->button(2)));  // black
+  // (the drawing layer over the board takes his click and hands it to the board)
+  QTest::mouseClick(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    board->mapTo(window->Window(), board->GridCentre(7, 7)));
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->replay_button(2)));  // back one
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 70) >= 1 && Heard(peer, 46) >= 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  std::vector<std::string> heard;
+  for (const LessonCommand& command : CommandsHeard(peer, from))
+    if (command.code == 46 && command.args.size() >= 5)
+      heard.push_back("46@" + std::to_string(command.args[3].intValue) + "," + std::to_string(command.args[4].intValue));
+    else if (command.code == 70)
+      heard.push_back("70");
+  EXPECT_EQ(heard, (std::vector<std::string>{"46@7,7", "70"}));
+  EXPECT_EQ(MovesLogged(), (std::vector<std::pair<int, int>>{{3, 3}, {7, 7}}));
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the student's stone was not stepped over";
+  EXPECT_EQ(board->GoStoneColourAt(7, 7), -1) << "his stone was";
+}
+
 TEST_F(ClassroomApplyTest, AStoneOnAPositionSteppedBackToStandsThroughRebuilds) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = EnterWithTheStudentSeated(&peer);
