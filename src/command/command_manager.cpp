@@ -130,7 +130,8 @@ void CommandManager::SendCommand(int code, const CommandArgList& args, bool reco
     RecordOwnFrame(0, frame);
     return;
   }
-  // A move is the board's own: the board sends its waiting click ahead of it itself.
+  // A move is the board's own: the board sends its waiting click ahead of it itself (and
+  // ahead of its clear, which it has done when the clear goes out).
   if (beforeOwnBoardCommand_ && ChessCommandManager::IsBoardCommand(code) && code != 46 && code != 51)
     beforeOwnBoardCommand_();
   if (boardLog_) boardLog_->QueueOwnCommand(code, args);

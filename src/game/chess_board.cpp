@@ -1119,6 +1119,8 @@ void ChessBoard::ClearBoard() {
   // A game under the rules is never emptied: the model would keep the game the
   // widgets no longer show, refuse the next legal move and bring it all back.
   if (model_.IsRuleMode()) return;
+  // A click still waiting for a second one was made on the board before the clear.
+  ActOnPendingClick();
   ClearPieces();
   model_.ClearBoard();
   SendBoardCommand(59, {kChessBoardKind});

@@ -145,6 +145,8 @@ void ClassOnlineGoBoardFormEx::SendStoneOperation(int colour, game::GridPoint fr
 
 void ClassOnlineGoBoardFormEx::ClearBoard() {
   if (rules_->IsRuleMode()) return;
+  // A click still waiting for a second one was made on the board before the clear.
+  ActOnPendingClick();
   ClearStones(true);
   rules_->ClearBoard();
   selected_point_ = QPoint(kNoPoint, kNoPoint);

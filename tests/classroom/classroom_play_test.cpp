@@ -975,10 +975,14 @@ TEST_F(ClassroomPlayTest, ABoardCommandClickedWhileHisStoneWaitsGoesAfterTheSton
     const char* name;
     int code;
     std::function<QAbstractButton*(PlayWindow*)> button;
+    std::set<std::pair<int, int>> shown;  // at the end
   };
   const std::vector<Case> cases = {
-      {"back one", 70, [](PlayWindow* w) { return w->goSeatPanel->replay_button(2); }},
-      {"automatic capture", 74, [](PlayWindow* w) { return w->autoTakeCheck; }},
+      {"back one", 70, [](PlayWindow* w) { return w->goSeatPanel->replay_button(2); },
+       {{3, 3}, {4, 4}, {6, 6}}},
+      {"automatic capture", 74, [](PlayWindow* w) { return w->autoTakeCheck; },
+       {{3, 3}, {4, 4}, {5, 5}, {6, 6}}},
+      {"clear", 59, [](PlayWindow* w) { return w->toolBar->tool_group()->button(13); }, {{6, 6}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1014,8 +1018,7 @@ TEST_F(ClassroomPlayTest, ABoardCommandClickedWhileHisStoneWaitsGoesAfterTheSton
       for (int row = 0; row < 19; ++row)
         if (StoneColourAt(column, row) >= 0) shown.insert({column, row});
     EXPECT_EQ(shown, inLog);
-    EXPECT_EQ(shown.count({4, 4}), 1u);
-    EXPECT_EQ(shown.count({6, 6}), 1u);
+    EXPECT_EQ(shown, c.shown);
   }
 }
 
