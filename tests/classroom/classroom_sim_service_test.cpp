@@ -577,7 +577,9 @@ const SeedRow kLaterSeeds[] = {
     // A member's byte copy of a gap stone heard on a connection no mark of which reached
     // the room, before it died too: the rebuild looked for it by its bytes from the gap's
     // start and took the genuine stone's place for it (and counted that connection's start
-    // back from his mark's late echo, handed ahead of it from before the gap).
+    // back from his mark's late echo, handed ahead of it from before the gap). In the second,
+    // a flood of thousands under made-up ids after the copy: the reading of that connection
+    // ran out of work, tried from the record's end back, before it came near its start.
     {60000214, "I1 a duel lesson's board shown unlike the room's after rebuilds 1 and 2"},
     {60000927, "I1 the board shown unlike the room's from its gap stones on, after rebuild 2"},
     // LATER-SEEDS (the next rows go here)

@@ -1498,3 +1498,33 @@ TEST(ClassroomSyncTest, AHandRaisedAgainAfterTheRecordWasServedIsTakenAfterTheRe
     EXPECT_EQ(after, taken);
   }
 }
+
+// A member's copy of a gap's stone is the first the window hears on a connection none of
+// whose marks reached the room, a flood of thousands of messages under made-up ids after it,
+// and a second cut ends that connection before any rebuild on it. At the rebuild after, the
+// connection begins at the copy's place, and the genuine stone stays the gap's. (Each start
+// the connection might have read from cost as much as it heard, so the bound of work ran out
+// before the starts came near the copy: the connection was read from deep in the flood, the
+// copy taken as in flight at the genuine stone's place, and the gap's stones out of order.)
+TEST(ClassroomSyncTest, ACopyOfAGapStoneBeforeAFloodOnAConnectionNoMarkReachedKeepsTheGapsOrder) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.Mark();
+  room.Cut();
+  room.Send("gap-stone");  // into the gap
+  room.Send("gap-stone-2");
+  const size_t gap = room.record.size() - 2;
+  room.Back();
+  room.sync.MarkSent("sync-mark");  // never in the room
+  room.Send("gap-stone");           // the member's copy, heard first
+  for (int i = 0; i < 9000; ++i) room.Send("flood-" + std::to_string(i));
+  room.Cut();  // before the mark's wait was over
+  room.Send("gap3");
+  room.Back();
+  room.Mark(true);
+  const auto places = room.Rebuild(true, [](const HeardLessonMessage& m, bool) { return "taken " + m.payload; });
+  room.ExpectHeardPlacesTrue(places);
+  // The gap's stones judged in the gap, the copy from its sender at its own place.
+  EXPECT_EQ(SyncRoom::Letters(places).substr(gap, 4), "UUJJ");
+}

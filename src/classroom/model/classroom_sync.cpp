@@ -337,15 +337,32 @@ ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t f
   ConnectionReading whole, toTheEnd;
   int64_t wholeRead = -1, toTheEndRead = -1;
   // Every start around the mark, or at the record's end, within a bound of work: a start
-  // reads at most what was heard (a flood held among it too).
+  // reads at most what was heard (a flood held among it too). Those where the first bytes it
+  // heard in order stand are read first: where a flood it heard makes each start cost as
+  // much as it heard, the bound then cuts the starts that read it least, not the earliest.
+  const classroom_alignment::HeardAt* first = nullptr;
+  for (const classroom_alignment::HeardAt& h : heard)
+    if (h.known && !h.own && !h.again && !h.unechoed) {
+      first = &h;
+      break;
+    }
+  auto holdsFirst = [&](int64_t t) {
+    return first && t < m && digests[static_cast<size_t>(placeOf[static_cast<size_t>(t)])] == first->digest;
+  };
+  std::vector<int64_t> starts;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int64_t t = hi; t >= lo; --t)
+      if (holdsFirst(t) == (pass == 0)) starts.push_back(t);
+  int64_t keptWholeAt = -1, keptToTheEndAt = -1;
   int64_t work = 0;
-  for (int64_t t = hi; t >= lo && work < kMaxReadingWork; --t, work += n + 1) {
+  for (size_t s = 0; s < starts.size() && work < kMaxReadingWork; ++s, ++work) {
+    const int64_t t = starts[s];
     ConnectionReading reading;
     reading.start = t == markAt ? markPlace : t < m ? placeOf[static_cast<size_t>(t)] : (markPlace >= 0 ? markPlace : size);
     int64_t c = t;
     int64_t lateFrom = from;
     bool failed = false, ended = false;
-    for (int64_t i = 0; i < n && !failed && !ended; ++i) {
+    for (int64_t i = 0; i < n && !failed && !ended; ++i, ++work) {
       const classroom_alignment::HeardAt& h = heard[static_cast<size_t>(i)];
       // His echo of a message not heard back is known by his own tracking: its place is that
       // message's first copy, which none of this connection's is (passed over above), so a
@@ -380,9 +397,11 @@ ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t f
     const int64_t read = c - t;
     ConnectionReading& kept = ended ? toTheEnd : whole;
     int64_t& keptRead = ended ? toTheEndRead : wholeRead;
-    if (kept.start < 0 || read > keptRead || (earliest && read == keptRead)) {
+    int64_t& keptAt = ended ? keptToTheEndAt : keptWholeAt;
+    if (kept.start < 0 || read > keptRead || (read == keptRead && (earliest ? t < keptAt : t > keptAt))) {
       kept = reading;
       keptRead = read;
+      keptAt = t;
     }
   }
   return whole.start >= 0 ? whole : toTheEnd;
@@ -1380,9 +1399,8 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
       current.push_back(std::move(copies[nextCopy]));
     }
   };
-  // An earlier connection no mark placed: where it begins among the gap's places, found once,
-  // and how far what the hold left out of it was walked (it holds its places in the same
-  // order as what was held).
+  // An earlier connection no mark placed and none read: how far what the hold left out of it
+  // was walked (it holds its places in the same order as what was held).
   size_t startedPeriod = periods_.size();
   int64_t leftOutWalked = 0;
   for (size_t i = 0; i < held_.size(); ++i) {
@@ -1406,11 +1424,6 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
         if (p != startedPeriod) {
           startedPeriod = p;
           leftOutWalked = std::max(periods_[p].firstHeard, r.heldFirst);
-          // (never at a later connection's places)
-          int64_t laterPeriodFrom = r.heldFrom;
-          for (size_t later = p + 1; later < periods_.size(); ++later)
-            if (!r.anchors[later].empty()) laterPeriodFrom = std::min(laterPeriodFrom, r.anchors[later].front().second);
-          nextInGap = GapStartOf(rebuild, p, nextInGap, laterPeriodFrom);
         }
         for (; leftOutWalked < h; ++leftOutWalked) {
           uint64_t digest = 0;
@@ -1559,53 +1572,6 @@ bool ClassroomSync::LeftOutOfTheHold(const Rebuild& r, int64_t h) const {
   // (His late echo set aside is noted so too, and holds no place.)
   return h >= r.heldFirst && !aside_.count(h) && r.heard.Heard(h, &digest, &own) && !own && taken &&
          taken->empty();
-}
-
-// The connection was handed the record in its order, so what it heard lies in order from
-// its first place on; the bytes it heard first may stand at several of the gap's places,
-// though: a member's copy of a message of the gap, sent once he was back, stands after the
-// genuine one, which lies before the connection. Of the places from which the most of
-// what it heard (held, and left out of the hold) reads in order, the last is its start, as
-// for a connection no mark of which the record holds (ConnectionStart): the places before
-// it are the gap's. How much reads from a place never grows with the place, so the last is
-// found by halving.
-int64_t ClassroomSync::GapStartOf(Rebuild* rebuild, size_t period, int64_t from, int64_t to) const {
-  Rebuild& r = *rebuild;
-  const int64_t end = period + 1 < periods_.size() ? periods_[period + 1].firstHeard : nextHeard_;
-  std::vector<uint64_t> heard;
-  for (int64_t h = std::max(periods_[period].firstHeard, r.heldFirst); h < end; ++h) {
-    uint64_t digest = 0;
-    bool own = false;
-    if (!aside_.count(h) && r.HeardDigest(h, &digest, &own)) heard.push_back(digest);
-  }
-  if (heard.empty() || from >= to) return from;
-  const PlacesByDigest gap(r.digests, from, to);
-  auto free = [&](int64_t g) { return r.places[static_cast<size_t>(g)].source == PlaceSource::kUnknown; };
-  std::vector<int64_t> starts;
-  for (int64_t q : gap.All(heard.front()))
-    if (free(q)) starts.push_back(q);
-  if (starts.size() < 2) return from;
-  auto reads = [&](int64_t start) {
-    size_t n = 1;
-    int64_t next = start + 1;
-    for (size_t i = 1; i < heard.size(); ++i) {
-      const int64_t q = gap.FirstFrom(heard[i], next, free);
-      if (q < 0) continue;
-      ++n;
-      next = q + 1;
-    }
-    return n;
-  };
-  const size_t most = reads(starts.front());
-  size_t lo = 0, hi = starts.size() - 1;  // reads(starts[lo]) == most
-  while (lo < hi) {
-    const size_t mid = (lo + hi + 1) / 2;
-    if (reads(starts[mid]) == most)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return starts[lo];
 }
 
 // What a hold heard from a sender and left out past its share is his: its place is judged

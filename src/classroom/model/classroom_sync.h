@@ -315,9 +315,6 @@ class ClassroomSync {
   std::vector<Held> CopiesOfTheLeftOut(Rebuild* rebuild) const;
   // (within judge) what the hold left out at heard index h, noted as taken in nothing;
   bool LeftOutOfTheHold(const Rebuild& rebuild, int64_t h) const;
-  // (within judge) where an earlier connection of the sync no mark placed begins among the
-  // gap's places [from, to), found by the bytes it heard.
-  int64_t GapStartOf(Rebuild* rebuild, size_t period, int64_t from, int64_t to) const;
 
   struct Anchor {
     int64_t heard = 0;
