@@ -1107,6 +1107,9 @@ const uint64_t kLaterFailedSeeds[] = {
     // ... and a student's hand raised again while the record was fetched, set aside as a copy
     // (the same fault as 60000028's, mended with it).
     70002250,  // I6 stu102's hand lowered on his member list, raised in the room
+    // ... and a gap's two stones in the other order after a connection no mark placed (passes
+    // on the program that mended 60000927's reading).
+    70002752,  // I1 the gap's stones of 101 and 102 in the other order after rebuild 2
     // ... and, fresh from 74000000: a gap move of a member no seat holds turned the duel's turn,
     // and the truth passed the players' turn on the seated student's move out of turn the
     // board took (the simulation's own fault) ...
