@@ -185,6 +185,16 @@ class ClassroomPlayTest : public PanelFixture {
     Click(GoPoint(column, row));
     ASSERT_NO_FATAL_FAILURE(SettleTheClick());
   }
+  // A started lesson on the board log, the black tool picked, two stones of his clicked at
+  // 3,3 and 4,4 and back from the room.
+  void TwoStonesOfHisBack() {
+    InstallBoardLogRules();
+    ChessCommandManager::InstallAsBoardLog();
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
+    ASSERT_NO_FATAL_FAILURE(StoneByClick(3, 3));
+    ASSERT_NO_FATAL_FAILURE(StoneByClick(4, 4));
+    EchoOwn();
+  }
   void LandFlights() {
     for (QPropertyAnimation* a : window_->findChildren<QPropertyAnimation*>())
       if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
@@ -938,14 +948,9 @@ TEST_F(ClassroomPlayTest, OnlyTheTeachersAutoTakeSwitchSendsTheCommand) {
 // is his own (its release once went to hide a stone the redrawn board never lifted, and
 // the click after it then put that stone down with whatever tool he had picked meanwhile).
 TEST_F(ClassroomPlayTest, ABoardRedrawnWhileHisClickWaitsLeavesHisNextClickHis) {
-  InstallBoardLogRules();
-  ChessCommandManager::InstallAsBoardLog();
-  ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
+  ASSERT_NO_FATAL_FAILURE(TwoStonesOfHisBack());
   auto settle = [this] { SettleTheClick(); };
   auto stoneAt = [this](int column, int row) { StoneByClick(column, row); };
-  ASSERT_NO_FATAL_FAILURE(stoneAt(3, 3));
-  ASSERT_NO_FATAL_FAILURE(stoneAt(4, 4));
-  EchoOwn();
   QPushButton* backOne = window_->goSeatPanel->replay_button(2);
   ASSERT_TRUE(backOne->isVisible() && backOne->isEnabled());
   Click(GoPoint(5, 5));
@@ -988,14 +993,9 @@ TEST_F(ClassroomPlayTest, ABoardCommandClickedWhileHisStoneWaitsGoesAfterTheSton
     SCOPED_TRACE(c.name);
     delete window_;
     window_ = nullptr;
-    InstallBoardLogRules();
-    ChessCommandManager::InstallAsBoardLog();
-    ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
+    ASSERT_NO_FATAL_FAILURE(TwoStonesOfHisBack());
     auto settle = [this] { SettleTheClick(); };
     auto stoneAt = [this](int column, int row) { StoneByClick(column, row); };
-    ASSERT_NO_FATAL_FAILURE(stoneAt(3, 3));
-    ASSERT_NO_FATAL_FAILURE(stoneAt(4, 4));
-    EchoOwn();
     QAbstractButton* button = c.button(window_);
     ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
     Click(GoPoint(5, 5));
