@@ -1110,6 +1110,12 @@ const uint64_t kLaterFailedSeeds[] = {
     // ... and a gap's two stones in the other order after a connection no mark placed (passes
     // on the program that mended 60000927's reading).
     70002752,  // I1 the gap's stones of 101 and 102 in the other order after rebuild 2
+    // ... and, fresh from 76000000 and 77000000 on this program, not yet looked into: his
+    // drawings (marks, strokes) shown otherwise than the room's after a rebuild, and a pause.
+    76000380,  // I3, I6 his duel's pause never came back; shown started, the room's paused
+    76000695,  // I1 a mark of his of another kind than the room's after rebuild 2
+    76000836,  // I1 a mark and a pen stroke of the room's not on his board after rebuild 2
+    77000001,  // I1 a mark of the room's not on his board after rebuild 2
     // ... and, fresh from 74000000: a gap move of a member no seat holds turned the duel's turn,
     // and the truth passed the players' turn on the seated student's move out of turn the
     // board took (the simulation's own fault) ...
